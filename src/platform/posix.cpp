@@ -1,0 +1,116 @@
+// POSIX side of the platform layer (Linux).
+#include <pthread.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os.hpp"
+#include "platform/thread.hpp"
+
+namespace orvane {
+
+std::string OsError::debug() const {
+  std::string out = "OsError { code: " + std::to_string(code) + ", description: \"";
+  out += description;
+  out += "\" }";
+  return out;
+}
+
+OsError os_error_from_code(int code) {
+  char buf[256];
+  // GNU strerror_r returns the text, which may or may not be buf.
+  const char* text = strerror_r(code, buf, sizeof buf);
+  return OsError{code, text};
+}
+
+OsError last_os_error() { return os_error_from_code(errno); }
+
+void write_stderr(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // no standard error, or it is closed: dropped
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void exit_process(int status) { ::_exit(status); }
+
+void random_bytes(std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::getrandom(out.data() + done, out.size() - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      write_stderr("cannot read the system's random source: " + last_os_error().debug() + "\n");
+      std::abort();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+struct NativeThread::Impl {
+  pthread_t id{};
+  std::string name;
+  std::function<void()> entry;
+};
+
+namespace {
+void* thread_main(void* arg) {
+  auto* impl = static_cast<NativeThread::Impl*>(arg);
+  // Linux keeps at most 15 characters; a longer name is left off rather
+  // than failing the thread.
+  if (impl->name.size() <= 15) pthread_setname_np(pthread_self(), impl->name.c_str());
+  impl->entry();
+  impl->entry = nullptr;  // release what the body captured on this thread
+  return nullptr;
+}
+}  // namespace
+
+NativeThread::NativeThread(NativeThread&& o) noexcept : impl_(o.impl_) { o.impl_ = nullptr; }
+NativeThread& NativeThread::operator=(NativeThread&& o) noexcept {
+  if (this != &o) {
+    this->~NativeThread();
+    impl_ = o.impl_;
+    o.impl_ = nullptr;
+  }
+  return *this;
+}
+NativeThread::~NativeThread() {
+  if (impl_) {
+    pthread_detach(impl_->id);  // the Impl stays alive with the thread: leaked on purpose
+    impl_ = nullptr;
+  }
+}
+
+void NativeThread::join() {
+  if (!impl_) return;
+  pthread_join(impl_->id, nullptr);
+  delete impl_;
+  impl_ = nullptr;
+}
+
+Expected<NativeThread, OsError> start_native_thread(std::string name, std::size_t stack_size,
+                                                    std::function<void()> entry) {
+  pthread_attr_t attr;
+  if (int e = pthread_attr_init(&attr)) return unexpected(os_error_from_code(e));
+  if (int e = pthread_attr_setstacksize(&attr, stack_size)) {
+    pthread_attr_destroy(&attr);
+    return unexpected(os_error_from_code(e));
+  }
+  auto* impl = new NativeThread::Impl{{}, std::move(name), std::move(entry)};
+  int e = pthread_create(&impl->id, &attr, thread_main, impl);
+  pthread_attr_destroy(&attr);
+  if (e) {
+    delete impl;
+    return unexpected(os_error_from_code(e));
+  }
+  NativeThread t;
+  t.impl_ = impl;
+  return t;
+}
+
+}  // namespace orvane

@@ -1,0 +1,120 @@
+// Win32 side of the platform layer.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cstdlib>
+
+#include "platform/os.hpp"
+#include "platform/thread.hpp"
+
+namespace orvane {
+
+std::string OsError::debug() const {
+  std::string out = "OsError { code: " + std::to_string(code) + ", description: \"";
+  out += description;
+  out += "\" }";
+  return out;
+}
+
+OsError os_error_from_code(int code) {
+  char buf[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(code), 0, buf, sizeof buf, nullptr);
+  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) --n;
+  return OsError{code, std::string(buf, n)};
+}
+
+OsError last_os_error() { return os_error_from_code(static_cast<int>(GetLastError())); }
+
+void write_stderr(std::string_view text) {
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;  // no console, no redirection
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0)
+      return;
+    text.remove_prefix(written);
+  }
+}
+
+void exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+void random_bytes(std::span<std::uint8_t> out) {
+  if (BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+    write_stderr("cannot read the system's random source\n");
+    std::abort();
+  }
+}
+
+struct NativeThread::Impl {
+  HANDLE handle = nullptr;
+  std::string name;
+  std::function<void()> entry;
+};
+
+namespace {
+// SetThreadDescription exists from Windows 10 1607 on; older systems skip
+// the naming.
+void name_current_thread(const std::string& name) {
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  HMODULE k32 = GetModuleHandleW(L"kernel32.dll");
+  if (!k32) return;
+  auto fn = reinterpret_cast<SetDescription>(
+      reinterpret_cast<void*>(GetProcAddress(k32, "SetThreadDescription")));
+  if (!fn) return;
+  int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+  fn(GetCurrentThread(), wide.c_str());
+}
+
+DWORD WINAPI thread_main(LPVOID arg) {
+  auto* impl = static_cast<NativeThread::Impl*>(arg);
+  name_current_thread(impl->name);
+  impl->entry();
+  impl->entry = nullptr;
+  return 0;
+}
+}  // namespace
+
+NativeThread::NativeThread(NativeThread&& o) noexcept : impl_(o.impl_) { o.impl_ = nullptr; }
+NativeThread& NativeThread::operator=(NativeThread&& o) noexcept {
+  if (this != &o) {
+    this->~NativeThread();
+    impl_ = o.impl_;
+    o.impl_ = nullptr;
+  }
+  return *this;
+}
+NativeThread::~NativeThread() {
+  if (impl_) {
+    CloseHandle(impl_->handle);
+    impl_ = nullptr;
+  }
+}
+
+void NativeThread::join() {
+  if (!impl_) return;
+  WaitForSingleObject(impl_->handle, INFINITE);
+  CloseHandle(impl_->handle);
+  delete impl_;
+  impl_ = nullptr;
+}
+
+Expected<NativeThread, OsError> start_native_thread(std::string name, std::size_t stack_size,
+                                                    std::function<void()> entry) {
+  auto* impl = new NativeThread::Impl{nullptr, std::move(name), std::move(entry)};
+  impl->handle = CreateThread(nullptr, stack_size, thread_main, impl,
+                              STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!impl->handle) {
+    OsError e = last_os_error();
+    delete impl;
+    return unexpected(std::move(e));
+  }
+  NativeThread t;
+  t.impl_ = impl;
+  return t;
+}
+
+}  // namespace orvane

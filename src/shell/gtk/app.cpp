@@ -1,0 +1,228 @@
+#include "shell/gtk/app.hpp"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/assets/serving.hpp"
+#include "shell/geometry.hpp"
+
+namespace orvane::gtk {
+namespace {
+
+// Reads the request into the shell's form; false when it cannot be read.
+bool read_request(WebKitURISchemeRequest* request, WebRequest& out) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!uri) return false;
+  out.uri = uri;
+  out.method = method ? method : "GET";
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer user) {
+          static_cast<WebRequest*>(user)->headers.push_back({name, value});
+        },
+        &out);
+  }
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    std::uint8_t buf[4096];
+    while (true) {
+      gsize n = 0;
+      if (!g_input_stream_read_all(body, buf, sizeof buf, &n, nullptr, nullptr)) {
+        g_object_unref(body);
+        return false;
+      }
+      out.body.insert(out.body.end(), buf, buf + n);
+      if (n < sizeof buf) break;
+    }
+    g_object_unref(body);
+  }
+  return true;
+}
+
+void finish(WebKitURISchemeRequest* request, WebResponse&& response) {
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(r, static_cast<guint>(response.status), response.reason.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& h : response.headers) {
+    soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
+    if (equals_ignore_case(h.name, "content-type")) webkit_uri_scheme_response_set_content_type(r, h.value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(r, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, r);
+  g_object_unref(r);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+std::string data_folder(const std::string& identifier, const char* base) {
+  gchar* p = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string out = p;
+  g_free(p);
+  return out;
+}
+
+}  // namespace
+
+GtkShell::GtkShell(ShellBuilder&& builder, AppDefinition&& definition)
+    : builder_(std::move(builder)), definition_(std::move(definition)) {}
+
+GtkShell::~GtkShell() = default;
+
+Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& builder, AppDefinition&& definition) {
+  // The program's arguments are not GTK's business.
+  if (!gtk_init_check(nullptr, nullptr))
+    return unexpected(ShellError{"cannot open a display: GTK could not be initialised (is DISPLAY set?)"});
+
+  std::unique_ptr<GtkShell> shell(new GtkShell(std::move(builder), std::move(definition)));
+  const std::string& id = shell->definition_.settings.identity.identifier;
+
+  GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_folder(id, g_get_user_data_dir()).c_str(),
+      "base-cache-directory", data_folder(id, g_get_user_cache_dir()).c_str(), nullptr));
+  shell->context_ = GPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
+  WebKitWebContext* ctx = shell->context_.get();
+
+  webkit_web_context_register_uri_scheme(ctx, kAssetScheme, &GtkShell::on_asset_request, shell.get(), nullptr);
+  webkit_web_context_register_uri_scheme(ctx, kCallScheme, &GtkShell::on_call_request, shell.get(), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kCallScheme);
+
+  shell->bridge_ = std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key,
+                                                BridgeEndpoints{kCallOrigin, kMessageHandler, kAssetOrigin});
+  shell->content_ = GPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+  const std::string script = shell->bridge_->page_script();
+  if (!script.empty()) {
+    WebKitUserScript* s = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(shell->content_.get(), s);
+    webkit_user_script_unref(s);
+  }
+  const std::string signal = std::string("script-message-received::") + kMessageHandler;
+  g_signal_connect(shell->content_.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_call_message), shell.get());
+  webkit_user_content_manager_register_script_message_handler(shell->content_.get(), kMessageHandler);
+  return shell;
+}
+
+void GtkShell::create_windows() {
+  for (const auto& w : definition_.settings.windows)
+    if (w.create) open_window(w);
+}
+
+void GtkShell::open_window(const WindowSettings& w) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(window);
+  gtk_window_set_title(win, w.title.c_str());
+  // GTK works in logical pixels and scales by itself, so the size limits
+  // are applied here at a scale of 1.
+  const PhysicalSize size = client_size_physical(w, 1.0);
+  gtk_window_set_default_size(win, size.width, size.height);
+  if (auto min = min_client_size_physical(w, 1.0)) {
+    GdkGeometry g{};
+    g.min_width = min->width;
+    g.min_height = min->height;
+    gtk_window_set_geometry_hints(win, nullptr, &g, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_position(win, w.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+  gtk_window_set_resizable(win, w.resizable);
+  gtk_window_set_decorated(win, w.decorations);
+  gtk_window_set_skip_taskbar_hint(win, w.skipTaskbar);
+  gtk_window_set_accept_focus(win, w.focusable);
+  gtk_window_set_focus_on_map(win, w.focus);
+  if (const auto& icon = definition_.default_window_icon) {
+    // The pixels stay in the program's constant data; the pixbuf only views them.
+    GdkPixbuf* pb = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                             static_cast<int>(icon->width), static_cast<int>(icon->height),
+                                             static_cast<int>(icon->width * 4), nullptr, nullptr);
+    gtk_window_set_icon(win, pb);
+    g_object_unref(pb);
+  }
+
+  auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                               "user-content-manager", content_.get(), nullptr));
+  WebKitSettings* s = webkit_web_view_get_settings(webview);
+  webkit_settings_set_enable_developer_extras(s, w.devtools.value_or(false));
+  webkit_settings_set_enable_javascript(s, !w.javascriptDisabled);
+  if (w.userAgent) webkit_settings_set_user_agent(s, w.userAgent->c_str());
+  if (w.dragDropEnabled) {
+    // The shell takes file drops itself, and nothing here reacts to one: the
+    // web view must neither open nor navigate to a dropped file.
+    gtk_drag_dest_unset(GTK_WIDGET(webview));
+  }
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+
+  windows_.push_back(ShellWindow{w.label, window, webview});
+  g_signal_connect(window, "destroy", G_CALLBACK(&GtkShell::on_window_destroyed), this);
+
+  const std::string address = page_address(w.url, kAssetOrigin);
+  webkit_web_view_load_uri(webview, address.c_str());
+  if (w.visible) {
+    gtk_widget_show_all(window);
+    if (w.focus) gtk_window_present(win);
+  }
+}
+
+void GtkShell::run_loop() {
+  if (windows_.empty()) return;
+  definition_.assets.on_start(*reinterpret_cast<AppHandle*>(this));
+  running_ = true;
+  gtk_main();
+  running_ = false;
+}
+
+void GtkShell::on_window_destroyed(GtkWidget* widget, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  auto& list = shell->windows_;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const ShellWindow& w) { return w.window == widget; }),
+             list.end());
+  if (list.empty() && shell->running_) gtk_main_quit();
+}
+
+CallingWebview GtkShell::caller_of(WebKitWebView* webview) const {
+  CallingWebview c;
+  for (const auto& w : windows_)
+    if (w.webview == webview) c.webview_label = c.window_label = w.label;
+  if (webview)
+    if (const char* uri = webkit_web_view_get_uri(webview)) c.url = uri;
+  return c;
+}
+
+void GtkShell::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  WebRequest req;
+  if (!read_request(request, req)) return finish(request, bad_request_response());
+  finish(request, asset_protocol_handler(shell->definition_.assets, kAssetOrigin, req));
+}
+
+void GtkShell::on_call_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  WebRequest req;
+  if (!read_request(request, req)) return finish(request, bad_request_response());
+  auto answer = shell->bridge_->handle_request(req, shell->caller_of(webkit_uri_scheme_request_get_web_view(request)));
+  if (answer) return finish(request, std::move(*answer));
+  // A dropped call gets no answer: the request stays pending while we live.
+  g_object_ref(request);
+  shell->unanswered_.emplace_back(request);
+}
+
+void GtkShell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  std::string message = text ? text : "";
+  g_free(text);
+  // The message handler does not say which view sent it; with one web view
+  // per content manager user, the first window's is the caller.
+  WebKitWebView* view = shell->windows_.empty() ? nullptr : shell->windows_.front().webview;
+  auto reply = shell->bridge_->handle_message(message, shell->caller_of(view));
+  if (reply && view) webkit_web_view_evaluate_javascript(view, reply->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace orvane::gtk

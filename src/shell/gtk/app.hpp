@@ -1,0 +1,69 @@
+// The Linux backend of the window shell: GTK 3 windows with a WebKitGTK web
+// view each, the embedded-content origin as the custom scheme "app", and the
+// call bridge's request channel as the CORS-enabled scheme "bridge".
+#pragma once
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/definition.hpp"
+#include "platform/expected.hpp"
+#include "shell/bridge/call_bridge.hpp"
+#include "shell/builder.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace orvane::gtk {
+
+inline constexpr const char* kAssetScheme = "app";
+inline constexpr const char* kAssetOrigin = "app://localhost";
+inline constexpr const char* kCallScheme = "bridge";
+inline constexpr const char* kCallOrigin = "bridge://localhost";
+inline constexpr const char* kMessageHandler = "orvaneCall";
+
+struct ShellWindow {
+  std::string label;
+  GtkWidget* window = nullptr;  // owned by GTK while it is shown
+  WebKitWebView* webview = nullptr;
+};
+
+class GtkShell {
+ public:
+  // Builds the application: display, web context, origins, bridge. Fails
+  // when there is no display.
+  static Expected<std::unique_ptr<GtkShell>, ShellError> create(ShellBuilder&& builder,
+                                                                AppDefinition&& definition);
+  ~GtkShell();
+
+  // Creates the windows of the definition whose create switch is on.
+  void create_windows();
+  // Runs the event loop until the last window has been destroyed.
+  void run_loop();
+
+  const std::vector<ShellWindow>& windows() const { return windows_; }
+  const AppDefinition& definition() const { return definition_; }
+  CallBridge& bridge() { return *bridge_; }
+
+ private:
+  GtkShell(ShellBuilder&& builder, AppDefinition&& definition);
+  static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_call_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static void on_window_destroyed(GtkWidget* widget, gpointer self);
+  void open_window(const WindowSettings& settings);
+  CallingWebview caller_of(WebKitWebView* webview) const;
+
+  ShellBuilder builder_;
+  AppDefinition definition_;
+  std::unique_ptr<CallBridge> bridge_;
+  GPtr<WebKitWebContext> context_;
+  GPtr<WebKitUserContentManager> content_;
+  std::vector<ShellWindow> windows_;
+  std::list<GPtr<WebKitURISchemeRequest>> unanswered_;  // dropped calls, held until exit
+  bool running_ = false;
+};
+
+}  // namespace orvane::gtk
