@@ -16,6 +16,10 @@ void out_of_memory() {
 
 int main() {
   std::set_new_handler(out_of_memory);
-  orvane::StartupPlatform platform;
+  struct : orvane::StartupPlatform {
+    orvane::Expected<void, orvane::ShellError> run(orvane::ShellBuilder&& b, orvane::AppDefinition&& d) override {
+      return orvane::shell_run(std::move(b), std::move(d));
+    }
+  } platform;
   return orvane::run_main(platform);
 }

@@ -33,9 +33,8 @@ struct StartupPlatform {
   }
   virtual void write_error(std::string_view text) { write_stderr(text); }
   [[noreturn]] virtual void exit_now(int status) { exit_process(status); }
-  virtual Expected<void, ShellError> run(ShellBuilder&& b, AppDefinition&& d) {
-    return shell_run(std::move(b), std::move(d));
-  }
+  // The product passes shell_run; tests pass fakes.
+  virtual Expected<void, ShellError> run(ShellBuilder&& b, AppDefinition&& d) = 0;
 };
 
 // The worker's body: builds the definition and nothing else.
