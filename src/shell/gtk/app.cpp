@@ -171,7 +171,7 @@ void GtkShell::open_window(const WindowSettings& w) {
 
 void GtkShell::run_loop() {
   if (windows_.empty()) return;
-  definition_.assets.on_start(*reinterpret_cast<AppHandle*>(this));
+  definition_.assets.on_start(*this);
   running_ = true;
   gtk_main();
   running_ = false;

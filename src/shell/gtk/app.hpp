@@ -12,6 +12,7 @@
 
 #include "app/definition.hpp"
 #include "platform/expected.hpp"
+#include "shell/app_handle.hpp"
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -30,7 +31,7 @@ struct ShellWindow {
   WebKitWebView* webview = nullptr;
 };
 
-class GtkShell {
+class GtkShell : public AppHandle {
  public:
   // Builds the application: display, web context, origins, bridge. Fails
   // when there is no display.
