@@ -2,17 +2,194 @@
 //
 //   orvane_gen_assets DIST_DIR OUTPUT.cpp
 //
-// (First cut: embeds nothing yet.)
+// Every file of DIST_DIR goes in under "/" + its relative path, as one brotli
+// stream of its bytes exactly as stored. The script "/app.js" also gets its
+// content-security digest. A file that cannot be read fails the build with
+// its path.
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BuildError {
+  std::string text;
+};
+
+struct Asset {
+  std::string key;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BuildError{path.string() + ": cannot open the file"};
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw BuildError{path.string() + ": cannot read the file"};
+  return bytes;
+}
+
+std::vector<Asset> collect(const fs::path& dist) {
+  std::error_code ec;
+  if (!fs::is_directory(dist, ec)) throw BuildError{dist.string() + ": not a readable directory"};
+  std::vector<Asset> assets;
+  fs::recursive_directory_iterator it(dist, ec), end;
+  if (ec) throw BuildError{dist.string() + ": " + ec.message()};
+  for (; it != end; it.increment(ec)) {
+    if (ec) throw BuildError{it->path().string() + ": " + ec.message()};
+    const fs::path& path = it->path();
+    if (it->is_directory(ec)) continue;
+    // A broken link or a special file is a file we cannot embed: say so
+    // rather than leave it out of the table unnoticed.
+    if (!it->is_regular_file(ec)) throw BuildError{path.string() + ": not a regular file"};
+    std::string key = "/" + path.lexically_relative(dist).generic_string();
+    assets.push_back({std::move(key), read_file(path)});
+  }
+  if (ec) throw BuildError{dist.string() + ": " + ec.message()};
+  std::sort(assets.begin(), assets.end(), [](const Asset& a, const Asset& b) { return a.key < b.key; });
+  return assets;
+}
+
+// One stream, window bits 22, the whole file in one last meta-block: the
+// input block is as large as the encoder allows and the whole input is
+// handed over with a single FINISH, so the encoder never has a reason to
+// close a meta-block early.
+std::vector<std::uint8_t> compress(const Asset& asset) {
+  BrotliEncoderState* s = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!s) throw BuildError{asset.key + ": cannot create the brotli encoder"};
+  const auto size_hint =
+      static_cast<std::uint32_t>(std::min<std::size_t>(asset.bytes.size(), std::numeric_limits<std::uint32_t>::max()));
+  bool ok = BrotliEncoderSetParameter(s, BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY) &&
+            BrotliEncoderSetParameter(s, BROTLI_PARAM_LGWIN, 22) &&
+            BrotliEncoderSetParameter(s, BROTLI_PARAM_LGBLOCK, BROTLI_MAX_INPUT_BLOCK_BITS) &&
+            BrotliEncoderSetParameter(s, BROTLI_PARAM_SIZE_HINT, size_hint);
+  std::vector<std::uint8_t> out;
+  std::size_t avail_in = asset.bytes.size();
+  const std::uint8_t* next_in = asset.bytes.data();
+  std::uint8_t chunk[1 << 16];
+  while (ok && !BrotliEncoderIsFinished(s)) {
+    std::size_t avail_out = sizeof chunk;
+    std::uint8_t* next_out = chunk;
+    ok = BrotliEncoderCompressStream(s, BROTLI_OPERATION_FINISH, &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    out.insert(out.end(), chunk, next_out);
+  }
+  BrotliEncoderDestroyInstance(s);
+  if (!ok) throw BuildError{asset.key + ": brotli compression failed"};
+  return out;
+}
+
+// "'sha256-" + base64(SHA-256) + "'" over the text with CRLF pairs made LF:
+// a policy hash is checked against the script text the browser sees, and
+// the browser reads the CRLF of the stored file as LF.
+std::string script_digest(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text.push_back(bytes[i]);
+  }
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int hash_len = 0;
+  if (!EVP_Digest(text.data(), text.size(), hash, &hash_len, EVP_sha256(), nullptr) || hash_len != 32)
+    throw BuildError{"/app.js: SHA-256 failed"};
+  unsigned char b64[45];  // 4 * ceil(32 / 3) + the terminator
+  int n = EVP_EncodeBlock(b64, hash, static_cast<int>(hash_len));
+  return "'sha256-" + std::string(reinterpret_cast<char*>(b64), static_cast<std::size_t>(n)) + "'";
+}
+
+// The key as a line comment: printable ASCII only, no backslash (a trailing
+// one would continue the comment onto the next line).
+std::string comment_text(std::string_view key) {
+  std::string s(key);
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7e || c == '\\') c = '?';
+  return s;
+}
+
+void write_bytes(std::ostream& out, const char* type, const std::string& name, const std::uint8_t* p, std::size_t n) {
+  out << "constexpr " << type << ' ' << name << "[] = {";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 20 == 0) out << "\n   ";
+    out << ' ' << static_cast<unsigned>(p[i]) << ',';
+  }
+  out << "\n};\n";
+}
+
+std::string generate(const std::vector<Asset>& assets) {
+  std::ostringstream out;
+  out << "// Generated by orvane_gen_assets from dist/. Do not edit.\n"
+         "#include \"shell/assets/asset_table.hpp\"\n\n"
+         "namespace orvane {\nnamespace {\n\n";
+  std::string digest;
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    const Asset& a = assets[i];
+    std::vector<std::uint8_t> stream = compress(a);
+    out << "// " << comment_text(a.key) << ": " << a.bytes.size() << " bytes, " << stream.size()
+        << " compressed\n";
+    write_bytes(out, "char", "k_key_" + std::to_string(i), reinterpret_cast<const std::uint8_t*>(a.key.data()),
+                a.key.size());
+    write_bytes(out, "std::uint8_t", "k_data_" + std::to_string(i), stream.data(), stream.size());
+    out << '\n';
+    if (a.key == "/app.js") digest = script_digest(a.bytes);
+  }
+  if (!assets.empty()) {
+    out << "constexpr AssetEntry k_files[] = {\n";
+    for (std::size_t i = 0; i < assets.size(); ++i)
+      out << "    {std::string_view(k_key_" << i << ", " << assets[i].key.size() << "), k_data_" << i << "},\n";
+    out << "};\n";
+  }
+  if (!digest.empty())
+    out << "constexpr ScriptDigest k_global_digests[] = {\n    {DigestKind::script, \"" << digest << "\"},\n};\n";
+  out << "\n}  // namespace\n\n"
+         "AssetTable embedded_asset_table() {\n"
+      << "  return AssetTable(" << (assets.empty() ? "{}" : "k_files") << ", "
+      << (digest.empty() ? "{}" : "k_global_digests") << ", {});\n"
+      << "}\n\n}  // namespace orvane\n";
+  return out.str();
+}
+
+// Written beside the target and renamed over it, so that a failed run
+// leaves no half-written source for the next build to pick up.
+void write_output(const fs::path& path, const std::string& text) {
+  fs::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw BuildError{tmp.string() + ": cannot write the file"};
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) throw BuildError{path.string() + ": " + ec.message()};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: orvane_gen_assets DIST_DIR OUTPUT.cpp\n";
     return 2;
   }
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out << "#include \"shell/assets/asset_table.hpp\"\n"
-         "namespace orvane {\nAssetTable embedded_asset_table() { return AssetTable{}; }\n}\n";
-  return out ? 0 : 1;
+  try {
+    write_output(argv[2], generate(collect(argv[1])));
+  } catch (const BuildError& e) {
+    std::cerr << "orvane_gen_assets: " << e.text << '\n';
+    return 1;
+  }
+  return 0;
 }
