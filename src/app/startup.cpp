@@ -1,6 +1,6 @@
 #include "app/startup.hpp"
 
-#include <source_location>
+#include "platform/source_location.hpp"
 
 #include "platform/failure.hpp"
 
@@ -15,7 +15,7 @@ int run_main(StartupPlatform& platform, DefinitionBody body) {
   auto worker = platform.spawn(std::move(name), kWorkerStackSize, std::move(body));
   if (!worker) {
     platform.write_error(failure_report(
-        "main", std::string(kThreadCreateFailed) + ": " + worker.error().debug(), std::source_location::current()));
+        "main", std::string(kThreadCreateFailed) + ": " + worker.error().debug(), SourceLocation::current()));
     return kStartupFailureStatus;  // the builder and the handle are released on the way out
   }
 
@@ -30,7 +30,7 @@ int run_main(StartupPlatform& platform, DefinitionBody body) {
   auto ran = platform.run(std::move(builder), std::get<0>(std::move(result)));
   if (!ran) {
     platform.write_error(failure_report(
-        "main", std::string(kRunFailed) + ": " + ran.error().debug(), std::source_location::current()));
+        "main", std::string(kRunFailed) + ": " + ran.error().debug(), SourceLocation::current()));
     return kStartupFailureStatus;
   }
   return 0;

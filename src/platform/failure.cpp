@@ -3,7 +3,7 @@
 namespace orvane {
 
 std::string failure_report(std::string_view thread_name, std::string_view message,
-                           const std::source_location& where) {
+                           const SourceLocation& where) {
   std::string out = "thread '";
   out += thread_name;
   out += "' failed at ";

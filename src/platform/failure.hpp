@@ -3,7 +3,7 @@
 // which writes the failure report to standard error.
 #pragma once
 #include <exception>
-#include <source_location>
+#include "platform/source_location.hpp"
 #include <string>
 #include <string_view>
 
@@ -13,19 +13,19 @@ namespace orvane {
 
 class ThreadFailure : public std::exception {
  public:
-  ThreadFailure(std::string message, std::source_location where = std::source_location::current())
+  ThreadFailure(std::string message, SourceLocation where = SourceLocation::current())
       : message_(std::move(message)), where_(where) {}
   const char* what() const noexcept override { return message_.c_str(); }
-  const std::source_location& where() const { return where_; }
+  const SourceLocation& where() const { return where_; }
 
  private:
   std::string message_;
-  std::source_location where_;
+  SourceLocation where_;
 };
 
 // "thread 'NAME' failed at FILE:LINE:COL:\nMESSAGE\nnote: ...\n"
 std::string failure_report(std::string_view thread_name, std::string_view message,
-                           const std::source_location& where);
+                           const SourceLocation& where);
 
 // The report for whatever the exception pointer holds (a ThreadFailure with
 // its position, any other exception with its what(), or an unknown value).
@@ -35,7 +35,7 @@ std::string failure_report(std::string_view thread_name, std::exception_ptr fail
 // message for an error where a value was expected, ": " and the error text.
 template <class T, class E, class Render>
 T expect_value(Expected<T, E>&& r, Render render,
-               std::source_location where = std::source_location::current()) {
+               SourceLocation where = SourceLocation::current()) {
   if (!r) throw ThreadFailure("expected a value but the result held an error: " + render(r.error()), where);
   return std::move(*r);
 }
