@@ -1,0 +1,225 @@
+#include "shell/win32/app.hpp"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/os.hpp"
+#include "shell/geometry.hpp"
+#include "shell/win32/dpi.hpp"
+#include "shell/win32/runtime_dialog.hpp"
+#include "shell/win32/title_bar.hpp"
+#include "shell/win32/webview_launch.hpp"
+#include "shell/win32/wide.hpp"
+
+namespace orvane::win32 {
+namespace {
+
+std::optional<std::string> local_app_data_folder() {
+  PWSTR path = nullptr;
+  std::optional<std::string> out;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)) && path) out = to_utf8(path);
+  CoTaskMemFree(path);
+  return out;
+}
+
+DWORD window_style(const WindowSettings& w) {
+  DWORD style = w.decorations ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU : WS_POPUP;
+  if (w.resizable) style |= WS_THICKFRAME;
+  if (w.minimizable) style |= WS_MINIMIZEBOX;
+  if (w.maximizable) style |= WS_MAXIMIZEBOX;
+  return style;
+}
+
+// The RGBA picture as a 32-bit icon of its own size, alpha kept.
+IconHandle icon_from_rgba(const WindowIcon& icon) {
+  const auto w = static_cast<LONG>(icon.width), h = static_cast<LONG>(icon.height);
+  if (w <= 0 || h <= 0 || icon.rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) return {};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;  // rows from the top, as the picture stores them
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  BitmapHandle color(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ReleaseDC(nullptr, screen);
+  if (!color || !bits) return {};
+  auto* out = static_cast<std::uint8_t*>(bits);
+  for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
+    out[i + 0] = icon.rgba[i + 2];
+    out[i + 1] = icon.rgba[i + 1];
+    out[i + 2] = icon.rgba[i + 0];
+    out[i + 3] = icon.rgba[i + 3];
+  }
+  // The colour bitmap's alpha decides; the mask must exist but stays clear.
+  const std::vector<std::uint8_t> clear(static_cast<std::size_t>((w + 15) / 16 * 2) * static_cast<std::size_t>(h), 0);
+  BitmapHandle mask(CreateBitmap(w, h, 1, 1, clear.data()));
+  if (!mask) return {};
+  ICONINFO ii{};
+  ii.fIcon = TRUE;
+  ii.hbmMask = mask.get();
+  ii.hbmColor = color.get();
+  return IconHandle(CreateIconIndirect(&ii));  // copies both bitmaps
+}
+
+ShellError os_failure(std::string what) {
+  return ShellError{std::move(what) + ": " + last_os_error().debug()};
+}
+
+}  // namespace
+
+Win32Shell::Win32Shell(ShellBuilder&& builder, AppDefinition&& definition)
+    : builder_(std::move(builder)), definition_(std::move(definition)) {}
+
+Win32Shell::~Win32Shell() {
+  for (auto& w : windows_)
+    if (w.hwnd) {
+      SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, 0);
+      DestroyWindow(w.hwnd);
+    }
+  if (class_registered_) UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+  if (com_initialised_) CoUninitialize();
+}
+
+Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilder&& builder,
+                                                                      AppDefinition&& definition,
+                                                                      const RegistryStringReader& registry) {
+  std::unique_ptr<Win32Shell> shell(new Win32Shell(std::move(builder), std::move(definition)));
+  declare_dpi_awareness();
+  // The web view runtime and the shell's own calls (ShellExecute) want a
+  // single-threaded apartment on the thread that runs the windows.
+  shell->com_initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = &Win32Shell::window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kWindowClass;
+  // No class icon, cursor or brush: the window's icon is set per window, and
+  // its web view covers the whole client area.
+  if (!RegisterClassExW(&wc)) return unexpected(os_failure("cannot register the window class"));
+  shell->class_registered_ = true;
+
+  shell->runtime_version_ = installed_runtime_version(registry);
+  if (shell->runtime_version_)
+    return unexpected(ShellError{"the WebView2 Runtime " + *shell->runtime_version_ +
+                                 " is installed, but this build cannot embed it: it was made without the "
+                                 "WebView2 SDK"});
+  shell->local_app_data_ = local_app_data_folder();
+  return shell;
+}
+
+Expected<void, ShellError> Win32Shell::create_windows() {
+  for (const auto& w : definition_.settings.windows)
+    if (w.create)
+      if (auto opened = open_window(w); !opened) return opened;
+  return {};
+}
+
+Expected<void, ShellError> Win32Shell::open_window(const WindowSettings& w) {
+  ShellWindow& win = windows_.emplace_back();
+  win.shell = this;
+  win.settings = &w;
+  win.creation_dpi = primary_monitor_dpi().value_or(USER_DEFAULT_SCREEN_DPI);
+
+  const PhysicalSize client = client_size_physical(w, scale_factor_from_dpi(win.creation_dpi));
+  const DWORD style = window_style(w), ex_style = 0;
+  RECT outer{0, 0, client.width, client.height};
+  AdjustWindowRectEx(&outer, style, FALSE, ex_style);
+
+  const std::wstring title = to_wide(w.title);
+  HWND hwnd = CreateWindowExW(ex_style, kWindowClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                              outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), &win);
+  if (!hwnd) {
+    ShellError e = os_failure("cannot create the window \"" + w.label + "\"");
+    windows_.pop_back();
+    return unexpected(std::move(e));
+  }
+  win.created = true;
+
+  if (definition_.default_window_icon) win.small_icon = icon_from_rgba(*definition_.default_window_icon);
+  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win.small_icon.get()));
+  SendMessageW(hwnd, WM_SETICON, ICON_BIG, 0);
+  apply_title_bar_theme(hwnd, w.theme);
+
+  if (w.visible) ShowWindow(hwnd, w.focus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
+  UpdateWindow(hwnd);
+  create_webview(win);
+  return {};
+}
+
+void Win32Shell::create_webview(ShellWindow& win) {
+  const WindowSettings& w = *win.settings;
+  win.webview.address = page_address(w.url, kAssetOrigin);
+  win.webview.user_data_folder = user_data_folder(local_app_data_, definition_.settings.identity.identifier);
+  win.webview.browser_args = browser_arguments(w);
+  // create() refused to build the application with a runtime installed, so
+  // here the runtime is missing: ask for it, then give up the window whose
+  // web view cannot exist.
+  show_runtime_missing_dialog();
+  DestroyWindow(win.hwnd);
+}
+
+void Win32Shell::run_loop() {
+  if (windows_.empty()) return;
+  definition_.assets.on_start(*this);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void Win32Shell::window_destroyed(ShellWindow* win) {
+  windows_.remove_if([&](const ShellWindow& w) { return &w == win; });
+  if (windows_.empty()) PostQuitMessage(0);
+}
+
+LRESULT CALLBACK Win32Shell::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* win = static_cast<ShellWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    win->hwnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(win));
+  }
+  auto* win = reinterpret_cast<ShellWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!win) return DefWindowProcW(hwnd, message, wparam, lparam);  // before WM_NCCREATE, or after teardown
+
+  switch (message) {
+    case WM_GETMINMAXINFO: {
+      const UINT dpi = window_dpi(hwnd, win->creation_dpi);
+      if (auto min = min_client_size_physical(*win->settings, scale_factor_from_dpi(dpi))) {
+        const RECT outer = outer_rect_for_dpi(RECT{0, 0, min->width, min->height},
+                                              static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                                              static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        if (min->width > 0) info->ptMinTrackSize.x = outer.right - outer.left;
+        if (min->height > 0) info->ptMinTrackSize.y = outer.bottom - outer.top;
+      }
+      return 0;
+    }
+    case WM_SETTINGCHANGE:
+      if (is_color_setting_change(lparam)) apply_title_bar_theme(hwnd, win->settings->theme);
+      break;
+    case WM_NCDESTROY: {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      win->hwnd = nullptr;
+      LRESULT r = DefWindowProcW(hwnd, message, wparam, lparam);
+      // A window that dies inside CreateWindowExW is open_window's to drop.
+      if (win->created) win->shell->window_destroyed(win);
+      return r;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace orvane::win32

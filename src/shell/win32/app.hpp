@@ -1,0 +1,77 @@
+// The Windows backend of the window shell: one top-level window per entry
+// of the definition, each with the web view runtime's launch settings
+// worked out and carried. Embedding the runtime itself needs its SDK, which
+// this build does not have: with the runtime missing the shell shows the
+// dialog that asks for it, and with the runtime present the application
+// cannot be built.
+#pragma once
+#include <windows.h>
+
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/definition.hpp"
+#include "platform/expected.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/builder.hpp"
+#include "shell/win32/handle.hpp"
+#include "shell/win32/webview_runtime.hpp"
+
+namespace orvane::win32 {
+
+inline constexpr const char* kAssetOrigin = "http://app.localhost";
+inline constexpr const wchar_t* kWindowClass = L"orvane-window";
+
+// What the web view runtime is started with and loads, for one window.
+struct WebviewLaunch {
+  std::string address;
+  std::optional<std::string> user_data_folder;  // nothing: the runtime's own default
+  std::string browser_args;
+};
+
+class Win32Shell;
+
+struct ShellWindow {
+  Win32Shell* shell = nullptr;
+  const WindowSettings* settings = nullptr;
+  HWND hwnd = nullptr;
+  bool created = false;  // CreateWindowExW has returned the window
+  UINT creation_dpi = USER_DEFAULT_SCREEN_DPI;
+  IconHandle small_icon;
+  WebviewLaunch webview;
+};
+
+class Win32Shell : public AppHandle {
+ public:
+  // Builds the application: DPI awareness, the window class, the runtime
+  // check. Fails when the class cannot be registered, and when the runtime
+  // is installed, since this build cannot embed it.
+  static Expected<std::unique_ptr<Win32Shell>, ShellError> create(
+      ShellBuilder&& builder, AppDefinition&& definition, const RegistryStringReader& registry);
+  ~Win32Shell();
+
+  // Creates the windows of the definition whose create switch is on. Fails
+  // when the system refuses a window.
+  Expected<void, ShellError> create_windows();
+  // Runs the event loop until the last window has been destroyed.
+  void run_loop();
+
+ private:
+  Win32Shell(ShellBuilder&& builder, AppDefinition&& definition);
+  Expected<void, ShellError> open_window(const WindowSettings& settings);
+  void create_webview(ShellWindow& window);
+  void window_destroyed(ShellWindow* window);
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+  ShellBuilder builder_;
+  AppDefinition definition_;
+  std::optional<std::string> runtime_version_;
+  std::optional<std::string> local_app_data_;
+  std::list<ShellWindow> windows_;  // stable addresses: each window points at its entry
+  bool class_registered_ = false;
+  bool com_initialised_ = false;
+};
+
+}  // namespace orvane::win32

@@ -1,0 +1,29 @@
+// The installer-kind query: which packaging step made this executable. The
+// packaging step writes a three-letter code into a marker section of the
+// file (installer_marker.cpp); the query turns the code into a kind.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace orvane {
+
+// In the order the query reports them.
+enum class InstallerKind : std::uint8_t { deb, rpm, app, msi, nss, unknown };
+
+inline constexpr std::array<std::string_view, 5> kInstallerKindCodes = {"DEB", "RPM", "APP", "MSI", "NSS"};
+
+// Anything but one of the five three-letter codes is the unknown kind.
+constexpr InstallerKind installer_kind_of(std::string_view code) {
+  if (code.size() != 3) return InstallerKind::unknown;
+  for (std::size_t i = 0; i < kInstallerKindCodes.size(); ++i)
+    if (code == kInstallerKindCodes[i]) return static_cast<InstallerKind>(i);
+  return InstallerKind::unknown;
+}
+
+#ifdef _WIN32
+// The kind that this executable's marker names. Reading it cannot fail.
+InstallerKind installer_kind();
+#endif
+
+}  // namespace orvane

@@ -1,0 +1,20 @@
+// The registry as the shell reads it: a string value through the reader
+// seam of webview_runtime.hpp, and the few settings it follows.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/win32/webview_runtime.hpp"
+
+namespace orvane::win32 {
+
+// A REG_SZ value as UTF-8; nothing when the key or value is missing or has
+// another type.
+std::optional<std::string> read_registry_string(RegistryRoot root, std::string_view key, std::string_view value);
+
+// A REG_DWORD value; nothing when the key or value is missing or has another type.
+std::optional<std::uint32_t> read_registry_dword(RegistryRoot root, std::string_view key, std::string_view value);
+
+}  // namespace orvane::win32
