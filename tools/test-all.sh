@@ -37,6 +37,7 @@ run_suite build build_linux
 if [ "${results[0]}" = PASS ]; then
   run_suite ctest unit_and_e2e
   run_suite asan-unit asan_unit
+  [ -x tests/endurance/run.sh ] && run_suite endurance tests/endurance/run.sh
   [ -x tests/fuzz/run-fuzz.sh ] && run_suite fuzz tests/fuzz/run-fuzz.sh 30
   [ -x tests/desktop/run.sh ] && run_suite desktop tests/desktop/run.sh
   [ -x tests/windows/run.sh ] && run_suite windows tests/windows/run.sh
