@@ -1,0 +1,388 @@
+// End-to-end harness: starts the real window shell with the real
+// application definition, waits until the main window's page has loaded,
+// runs a test script inside that page and reports the script's cases.
+//
+//   e2e_harness [--file NAME=PATH]... [--timeout SECONDS] TEST.js
+//
+// TEST.js holds one expression: an async function (t, args) that records its
+// cases with t.check / t.equal. args carries the asset origin, the call
+// bridge's wire names and the files given with --file (for comparing what
+// the page is served with what lies on disk).
+//
+// The harness captures the shell's standard error (its web processes
+// inherit it) so that a script can see what a call wrote there, and checks
+// on its own that the invocation key shows up neither in the script's
+// results nor on standard error, that the window kept its size and state,
+// and that the web view's developer tools are off.
+//
+// Exit status: 0 when every case passed, 1 when one failed, 2 on a usage
+// error, a shell that cannot start or a script that never finishes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/definition.hpp"
+#include "shell/bridge/wire.hpp"
+#include "shell/builder.hpp"
+#include "shell/gtk/app.hpp"
+
+namespace {
+
+using nlohmann::json;
+using orvane::gtk::GtkShell;
+
+constexpr const char* kHarnessHandler = "orvaneHarness";
+
+// Runs around the test file's function. The harness's message handler
+// answers "stderr" with everything captured from standard error so far.
+constexpr const char* kPrelude = R"js(
+const cases = [];
+const t = {
+  check(name, ok, detail, evidence) {
+    cases.push({ name: String(name), ok: !!ok, detail: ok ? "" : String(detail ?? ""),
+                 evidence: evidence === undefined ? "" : String(evidence) });
+  },
+  equal(name, actual, expected, evidence) {
+    const a = JSON.stringify(actual), e = JSON.stringify(expected);
+    this.check(name, a === e, "got " + a + ", expected " + e, evidence);
+  },
+  sleep(ms) { return new Promise(resolve => setTimeout(resolve, ms)); },
+  stderr() { return window.webkit.messageHandlers[HARNESS].postMessage("stderr"); },
+};
+if (document.readyState !== "complete")
+  await new Promise(resolve => window.addEventListener("load", resolve, { once: true }));
+try {
+  const test = (
+)js";
+
+constexpr const char* kPostlude = R"js(
+  );
+  await test(t, JSON.parse(ARGS));
+} catch (e) {
+  t.check("the test script runs to its end", false, e && e.stack ? e + "\n" + e.stack : e);
+}
+return JSON.stringify(cases);
+)js";
+
+struct Options {
+  std::string test_path;
+  std::map<std::string, std::string> files;
+  int timeout_seconds = 120;
+};
+
+[[noreturn]] void usage(const std::string& why) {
+  std::fprintf(stderr, "e2e_harness: %s\nusage: e2e_harness [--file NAME=PATH]... [--timeout SECONDS] TEST.js\n",
+               why.c_str());
+  std::exit(2);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) usage("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--file" && i + 1 < argc) {
+      std::string spec = argv[++i];
+      auto eq = spec.find('=');
+      if (eq == std::string::npos || eq == 0) usage("--file wants NAME=PATH, got " + spec);
+      o.files[spec.substr(0, eq)] = read_file(spec.substr(eq + 1));
+    } else if (a == "--timeout" && i + 1 < argc) {
+      o.timeout_seconds = std::atoi(argv[++i]);
+      if (o.timeout_seconds <= 0) usage("--timeout wants a positive number of seconds");
+    } else if (!a.empty() && a[0] != '-' && o.test_path.empty()) {
+      o.test_path = a;
+    } else {
+      usage("unexpected argument " + a);
+    }
+  }
+  if (o.test_path.empty()) usage("no test script given");
+  return o;
+}
+
+// Standard error goes to an unlinked file from the start, before WebKit
+// spawns its processes, so theirs lands there too. The harness keeps the
+// terminal's standard error for itself and copies the capture to it at the end.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    char path[] = "/tmp/orvane-e2e-stderr-XXXXXX";
+    fd_ = mkstemp(path);
+    if (fd_ < 0) usage("cannot create a capture file for standard error");
+    unlink(path);
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_APPEND);
+    std::fflush(stderr);
+    real_ = dup(STDERR_FILENO);
+    dup2(fd_, STDERR_FILENO);
+  }
+  std::string text() const {
+    struct stat st {};
+    fstat(fd_, &st);
+    std::string out(static_cast<std::size_t>(st.st_size), '\0');
+    ssize_t n = pread(fd_, out.data(), out.size(), 0);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+  }
+  // Writes to the terminal's standard error, past the capture.
+  void write_real(const std::string& s) const {
+    std::size_t done = 0;
+    while (done < s.size()) {
+      ssize_t n = write(real_, s.data() + done, s.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  int real_ = -1;
+};
+
+struct WindowState {
+  int width = 0, height = 0;
+  int view_width = 0, view_height = 0;
+  GdkWindowState state{};
+  bool operator==(const WindowState&) const = default;
+  std::string text() const {
+    std::ostringstream s;
+    s << width << "x" << height << " (web view " << view_width << "x" << view_height << "), state 0x" << std::hex
+      << static_cast<unsigned>(state);
+    return s.str();
+  }
+};
+
+// The GDK state bits that say how the window is shown (focus comes and goes
+// with the window manager and is not the window's own doing).
+constexpr unsigned kShownStates = GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_ICONIFIED |
+                                  GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_STICKY |
+                                  GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ABOVE | GDK_WINDOW_STATE_BELOW;
+
+WindowState window_state(const orvane::gtk::ShellWindow& w) {
+  WindowState s;
+  gtk_window_get_size(GTK_WINDOW(w.window), &s.width, &s.height);
+  s.view_width = gtk_widget_get_allocated_width(GTK_WIDGET(w.webview));
+  s.view_height = gtk_widget_get_allocated_height(GTK_WIDGET(w.webview));
+  if (GdkWindow* g = gtk_widget_get_window(w.window))
+    s.state = static_cast<GdkWindowState>(gdk_window_get_state(g) & kShownStates);
+  return s;
+}
+
+struct Run {
+  Options options;
+  StderrCapture* capture = nullptr;
+  GtkShell* shell = nullptr;
+  std::string key;
+  bool started = false;
+  bool finished = false;
+  WindowState before;
+  json cases = json::array();
+  int status = 2;
+};
+
+void add_case(Run& run, const std::string& name, bool ok, const std::string& detail) {
+  run.cases.push_back({{"name", name}, {"ok", ok}, {"detail", ok ? "" : detail}, {"evidence", ""}});
+}
+
+void report_and_quit(Run& run) {
+  std::string out;
+  int passed = 0, failed = 0;
+  for (const auto& c : run.cases) {
+    const bool ok = c.value("ok", false);
+    (ok ? passed : failed)++;
+    out += (ok ? "PASS " : "FAIL ") + c.value("name", std::string("?"));
+    if (!ok && !c.value("detail", std::string()).empty()) out += ": " + c.value("detail", std::string());
+    out += "\n";
+  }
+  if (run.cases.empty()) {
+    out += "FAIL the test script recorded no case\n";
+    failed = 1;
+  }
+  out += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n";
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+  run.status = failed == 0 ? 0 : 1;
+  run.finished = true;
+  // Closing the last window ends the shell's loop.
+  for (const auto& w : run.shell->windows()) gtk_widget_destroy(w.window);
+}
+
+// The checks the harness makes itself once the script has finished.
+void finish_checks(Run& run) {
+  const auto& windows = run.shell->windows();
+  if (!windows.empty()) {
+    const WindowState after = window_state(windows.front());
+    add_case(run, "the window keeps its size and state while the script runs", after == run.before,
+             "before " + run.before.text() + ", after " + after.text());
+    add_case(run, "the web view's developer tools are off",
+             !webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(windows.front().webview)),
+             "enable-developer-extras is on");
+  }
+  const std::string results = run.cases.dump();
+  const std::string err = run.capture->text();
+  add_case(run, "the invocation key appears neither in the page's results nor on standard error",
+           !run.key.empty() && results.find(run.key) == std::string::npos && err.find(run.key) == std::string::npos,
+           run.key.empty() ? "the shell has no invocation key" : "the key was found");
+}
+
+void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    add_case(run, "the test script runs in the page", false, error ? error->message : "no result");
+    g_clear_error(&error);
+  } else {
+    gchar* text = jsc_value_to_string(value);
+    json parsed = json::parse(text ? text : "", nullptr, false);
+    g_free(text);
+    g_object_unref(value);
+    if (parsed.is_array())
+      run.cases = std::move(parsed);
+    else
+      add_case(run, "the test script returns its cases", false, "the result is not a list of cases");
+  }
+  // Let a window change that a call might have set off reach the window
+  // before it is compared.
+  g_timeout_add(
+      500,
+      [](gpointer data) -> gboolean {
+        auto& run = *static_cast<Run*>(data);
+        finish_checks(run);
+        report_and_quit(run);
+        return G_SOURCE_REMOVE;
+      },
+      &run);
+}
+
+json script_args(const Run& run) {
+  namespace b = orvane::bridge;
+  json files = json::object();
+  for (const auto& [name, content] : run.options.files) files[name] = content;
+  return {{"origin", orvane::gtk::kAssetOrigin},
+          {"files", files},
+          {"wire",
+           {{"callOrigin", orvane::gtk::kCallOrigin},
+            {"messageHandler", orvane::gtk::kMessageHandler},
+            {"internals", b::kInternalsObject},
+            {"keyHeader", b::kKeyHeader},
+            {"callbackHeader", b::kCallbackHeader},
+            {"errorHeader", b::kErrorHeader},
+            {"responseHeader", b::kResponseHeader},
+            {"channelHeader", b::kChannelHeader},
+            {"channelFetch", b::kChannelFetchCommand}}}};
+}
+
+bool window_shown(const orvane::gtk::ShellWindow& w) {
+  GdkWindow* g = gtk_widget_get_window(w.window);
+  return g && gdk_window_is_viewable(g) && !(gdk_window_get_state(g) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+void start_script(Run& run) {
+  WebKitWebView* view = run.shell->windows().front().webview;
+  run.before = window_state(run.shell->windows().front());
+
+  std::string body = std::string("const HARNESS = ") + json(kHarnessHandler).dump() + ";\n" + kPrelude +
+                     read_file(run.options.test_path) + kPostlude;
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "ARGS", "s", script_args(run).dump().c_str());
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
+                                                 g_variant_dict_end(&args), nullptr, run.options.test_path.c_str(),
+                                                 nullptr, &on_script_done, &run);
+}
+
+// The script starts once the page has loaded and the window manager has put
+// the window on the screen, whichever comes last.
+gboolean start_when_shown(gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  if (run.finished) return G_SOURCE_REMOVE;
+  if (!window_shown(run.shell->windows().front())) return G_SOURCE_CONTINUE;
+  start_script(run);
+  return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || run.started) return;
+  run.started = true;
+  if (start_when_shown(&run) == G_SOURCE_CONTINUE) g_timeout_add(20, start_when_shown, &run);
+}
+
+gboolean on_harness_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  gchar* what = jsc_value_to_string(value);
+  const bool asks_stderr = what && std::string(what) == "stderr";
+  g_free(what);
+  if (!asks_stderr) {
+    webkit_script_message_reply_return_error_message(reply, "unknown harness request");
+    return TRUE;
+  }
+  JSCValue* text = jsc_value_new_string(jsc_value_get_context(value), run.capture->text().c_str());
+  webkit_script_message_reply_return_value(reply, text);
+  g_object_unref(text);
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run run;
+  run.options = parse_options(argc, argv);
+  StderrCapture capture;
+  run.capture = &capture;
+
+  orvane::ShellBuilder builder = orvane::shell_builder_default();
+  run.key = builder.invocation_key;
+  auto shell = GtkShell::create(std::move(builder), orvane::build_app_definition());
+  if (!shell) {
+    capture.write_real("e2e_harness: the shell cannot start: " + shell.error().debug() + "\n" + capture.text());
+    return 2;
+  }
+  run.shell = shell->get();
+  run.shell->create_windows();
+  if (run.shell->windows().empty()) {
+    capture.write_real("e2e_harness: the shell opened no window\n");
+    return 2;
+  }
+  WebKitWebView* view = run.shell->windows().front().webview;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  const std::string signal = std::string("script-message-with-reply-received::") + kHarnessHandler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_harness_message), &run);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHarnessHandler, nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &run);
+
+  g_timeout_add_seconds(
+      static_cast<guint>(run.options.timeout_seconds),
+      [](gpointer data) -> gboolean {
+        auto& run = *static_cast<Run*>(data);
+        if (run.finished) return G_SOURCE_REMOVE;
+        add_case(run, run.started ? "the test script finishes in time" : "the page finishes loading in time", false,
+                 "timed out");
+        run.cases.back()["detail"] = "timed out after " + std::to_string(run.options.timeout_seconds) + " s";
+        report_and_quit(run);
+        run.status = 2;
+        return G_SOURCE_REMOVE;
+      },
+      &run);
+
+  run.shell->run_loop();
+  const std::string err = capture.text();
+  if (!err.empty()) capture.write_real("--- standard error of the shell ---\n" + err);
+  return run.status;
+}
