@@ -388,11 +388,12 @@ def page_cases(a, w, drop_source):
     click(w, *rest, button=3)
     menu = wait_for(lambda: len(a.visible_windows()) > len(windows), 5)
     keys("Up", "Return")
-    time.sleep(1.5)
+    time.sleep(1)
     pointer(w, *rest)
-    now = a.wait_drawn()
-    check("the context menu's last item opens no developer tools",
-          menu and now and now.rgb == base.rgb and wait_for(lambda: a.visible_windows() == windows, 3),
+    # That item reloads the page here; the picture comes back as it was.
+    same = wait_for(lambda: (lambda img: img and img.rgb == base.rgb)(screenshot(w))
+                    and a.visible_windows() == windows, 8, step=0.2)
+    check("the context menu's last item opens no developer tools", menu and same,
           "no context menu" if not menu else "the picture or the set of windows changed")
 
     drop_case(a, w, drop_source, rest)
@@ -402,10 +403,9 @@ def page_cases(a, w, drop_source):
     free = screenshot(w)
     click(w, cx, cy)
     pointer(w, *rest)  # no hover effect on the new node
-    time.sleep(0.8)
-    img = screenshot(w)
     # Inside the circle, clear of its label.
     inside = [(0, -13), (0, 13), (-10, -10), (10, 10), (10, -10), (-10, 10)]
+    img = settled(w, lambda img: all(near(img.pixel(cx + dx, cy + dy), NODE_BLUE, 3) for dx, dy in inside))
     got = [img.pixel(cx + dx, cy + dy) for dx, dy in inside]
     check("a click on an empty spot draws a #4A90E2 node at the click point",
           all(free.pixel(cx + dx, cy + dy) == WHITE for dx, dy in inside)
@@ -421,15 +421,26 @@ def page_cases(a, w, drop_source):
     # A click on the node selects it: gold ring and a highlighted selection box.
     click(w, cx, cy - 13)
     pointer(w, *rest)
-    time.sleep(0.6)
-    img = screenshot(w)
     ring = [(0, -20), (0, 20), (14, 14), (-14, -14), (14, -14), (-14, 14)]
+    img = settled(w, lambda img: all(near(img.pixel(cx + dx, cy + dy), GOLD, 8) for dx, dy in ring)
+                  and img.count(SELECTED_BOX, box) > 1500)
     got = [img.pixel(cx + dx, cy + dy) for dx, dy in ring]
     check("a click on the node draws the gold selection ring (#FFD700 at 20 px)",
           all(near(p, GOLD, 8) for p in got), [hexc(p) for p in got])
     highlighted = img.count(SELECTED_BOX, box)
     check("the selection box shows the selection on #FFFEF0", highlighted > 1500,
           "%d pixels of #FFFEF0" % highlighted)
+
+
+def settled(w, done, timeout=5):
+    """The first screenshot that shows what `done` looks for, once the page's
+    300 ms animations have had their time; the last one taken if none does."""
+    time.sleep(0.4)
+    last = []
+    def look():
+        last[:] = [screenshot(w)]
+        return last[0] if done(last[0]) else None
+    return wait_for(look, timeout, step=0.1) or last[0]
 
 
 def drop_case(a, w, drop_source, target):
