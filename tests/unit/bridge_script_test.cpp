@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +19,9 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
 }
 
 std::string write_script(const Harness& h) {
-  const std::string path = testing::TempDir() + "orvane-bridge-script.js";
+  // One file per process and test: ctest runs the cases side by side.
+  const std::string path = testing::TempDir() + "orvane-bridge-script-" + std::to_string(::getpid()) + "-" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".js";
   std::ofstream(path, std::ios::binary) << h.bridge.page_script();
   return path;
 }
