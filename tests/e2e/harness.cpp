@@ -98,10 +98,10 @@ Options parse_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--file" && i + 1 < argc) {
-      std::string spec = argv[++i];
-      auto eq = spec.find('=');
-      if (eq == std::string::npos || eq == 0) usage("--file wants NAME=PATH, got " + spec);
-      o.files[spec.substr(0, eq)] = read_file(spec.substr(eq + 1));
+      std::string arg = argv[++i];
+      auto eq = arg.find('=');
+      if (eq == std::string::npos || eq == 0) usage("--file wants NAME=PATH, got " + arg);
+      o.files[arg.substr(0, eq)] = read_file(arg.substr(eq + 1));
     } else if (a == "--timeout" && i + 1 < argc) {
       o.timeout_seconds = std::atoi(argv[++i]);
       if (o.timeout_seconds <= 0) usage("--timeout wants a positive number of seconds");
