@@ -12,13 +12,6 @@
 
 namespace orvane {
 
-std::string OsError::debug() const {
-  std::string out = "OsError { code: " + std::to_string(code) + ", description: \"";
-  out += description;
-  out += "\" }";
-  return out;
-}
-
 OsError os_error_from_code(int code) {
   char buf[256];
   // GNU strerror_r returns the text, which may or may not be buf.
@@ -70,15 +63,6 @@ void* thread_main(void* arg) {
 }
 }  // namespace
 
-NativeThread::NativeThread(NativeThread&& o) noexcept : impl_(o.impl_) { o.impl_ = nullptr; }
-NativeThread& NativeThread::operator=(NativeThread&& o) noexcept {
-  if (this != &o) {
-    this->~NativeThread();
-    impl_ = o.impl_;
-    o.impl_ = nullptr;
-  }
-  return *this;
-}
 NativeThread::~NativeThread() {
   if (impl_) {
     pthread_detach(impl_->id);  // the Impl stays alive with the thread: leaked on purpose

@@ -9,13 +9,6 @@
 
 namespace orvane {
 
-std::string OsError::debug() const {
-  std::string out = "OsError { code: " + std::to_string(code) + ", description: \"";
-  out += description;
-  out += "\" }";
-  return out;
-}
-
 OsError os_error_from_code(int code) {
   char buf[512];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -78,15 +71,6 @@ DWORD WINAPI thread_main(LPVOID arg) {
 }
 }  // namespace
 
-NativeThread::NativeThread(NativeThread&& o) noexcept : impl_(o.impl_) { o.impl_ = nullptr; }
-NativeThread& NativeThread::operator=(NativeThread&& o) noexcept {
-  if (this != &o) {
-    this->~NativeThread();
-    impl_ = o.impl_;
-    o.impl_ = nullptr;
-  }
-  return *this;
-}
 NativeThread::~NativeThread() {
   if (impl_) {
     CloseHandle(impl_->handle);
