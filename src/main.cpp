@@ -1,13 +1,28 @@
 // The program's entry. It reads no argument, no environment and no file:
 // everything it does is in the application definition.
+
+// GCC cannot see that the operator new below is malloc underneath.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "app/startup.hpp"
 #include "platform/os.hpp"
 
+// An allocation that fails ends the process at once, saying how much it
+// asked for. Nothing in the program tries to carry on without the memory.
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  char line[64];
+  std::snprintf(line, sizeof line, "memory allocation of %zu bytes failed\n", size);
+  orvane::write_stderr(line);
+  std::abort();
+}
+
 namespace {
-// An allocation that fails ends the process at once.
+// Aligned allocations keep the library's allocator, which calls this.
 void out_of_memory() {
   orvane::write_stderr("memory allocation failed\n");
   std::abort();

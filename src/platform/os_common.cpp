@@ -14,11 +14,12 @@ std::string OsError::debug() const {
 NativeThread::NativeThread(NativeThread&& o) noexcept : impl_(o.impl_) { o.impl_ = nullptr; }
 NativeThread& NativeThread::operator=(NativeThread&& o) noexcept {
   if (this != &o) {
-    this->~NativeThread();
+    release();
     impl_ = o.impl_;
     o.impl_ = nullptr;
   }
   return *this;
 }
+NativeThread::~NativeThread() { release(); }
 
 }  // namespace orvane

@@ -63,7 +63,7 @@ void* thread_main(void* arg) {
 }
 }  // namespace
 
-NativeThread::~NativeThread() {
+void NativeThread::release() {
   if (impl_) {
     pthread_detach(impl_->id);  // the Impl stays alive with the thread: leaked on purpose
     impl_ = nullptr;

@@ -32,6 +32,7 @@ class NativeThread {
  private:
   friend Expected<NativeThread, OsError> start_native_thread(std::string, std::size_t,
                                                              std::function<void()>);
+  void release();  // detaches a thread that was never joined
   Impl* impl_ = nullptr;
 };
 

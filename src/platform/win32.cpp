@@ -71,7 +71,7 @@ DWORD WINAPI thread_main(LPVOID arg) {
 }
 }  // namespace
 
-NativeThread::~NativeThread() {
+void NativeThread::release() {
   if (impl_) {
     CloseHandle(impl_->handle);
     impl_ = nullptr;

@@ -66,7 +66,9 @@ TEST(WorkerThread, RunsWithItsNameAndStack) {
     std::string name;
     std::size_t stack = 0;
   };
-  auto worker = spawn_worker_thread<Seen>("app-definition", 8 * 1024 * 1024, [] {
+  // A size no default gives, so the test shows the request reached the system.
+  constexpr std::size_t kStack = 24 * 1024 * 1024;
+  auto worker = spawn_worker_thread<Seen>("app-definition", kStack, [] {
     Seen s;
     char name[32] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
@@ -81,7 +83,7 @@ TEST(WorkerThread, RunsWithItsNameAndStack) {
   auto result = std::move(*worker).join();
   ASSERT_EQ(result.index(), 0u);
   EXPECT_EQ(std::get<0>(result).name, "app-definition");
-  EXPECT_GE(std::get<0>(result).stack, 8u * 1024 * 1024);
+  EXPECT_GE(std::get<0>(result).stack, kStack);
 }
 
 TEST(WorkerThread, FailureIsReportedOnTheWorkerAndMarked) {
