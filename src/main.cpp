@@ -20,6 +20,9 @@ void* operator new(std::size_t size) {
   orvane::write_stderr(line);
   std::abort();
 }
+// The matching release, so that what malloc gave goes back to free.
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 // Aligned allocations keep the library's allocator, which calls this.
