@@ -285,6 +285,18 @@ struct Settings {
 void read_app(const json& root, Settings& st) {
   bool seen_product = false, seen_version = false, seen_identifier = false;
   auto& f = st.fill;
+  using Handler = std::function<void(const json&, const std::string&)>;
+  // Handlers that emit one assignment to a member of the settings `s`.
+  auto flag_to = [&f](const char* member) {
+    return Handler([&f, member](const json& v, const std::string& k) {
+      f << "  s." << member << " = " << (need_bool(v, k) ? "true" : "false") << ";\n";
+    });
+  };
+  auto opt_text_to = [&f](const char* member) {
+    return Handler([&f, member](const json& v, const std::string& k) {
+      if (!v.is_null()) f << "  s." << member << " = std::string(" << literal(need_string(v, k)) << ");\n";
+    });
+  };
   walk_object(root, "", {
       {"productName", [&](const json& v, const std::string& k) { st.product = need_string(v, k); seen_product = true; }},
       {"version", [&](const json& v, const std::string& k) {
@@ -314,8 +326,8 @@ void read_app(const json& root, Settings& st) {
               }},
              {"security", [&](const json& x, const std::string& kk) {
                 walk_object(x, kk, {
-                    {"csp", [&](const json& y, const std::string& k3) { if (!y.is_null()) f << "  s.security.csp = std::string(" << literal(need_string(y, k3)) << ");\n"; }},
-                    {"devCsp", [&](const json& y, const std::string& k3) { if (!y.is_null()) f << "  s.security.dev_csp = std::string(" << literal(need_string(y, k3)) << ");\n"; }},
+                    {"csp", opt_text_to("security.csp")},
+                    {"devCsp", opt_text_to("security.dev_csp")},
                     {"headers", [&](const json& y, const std::string& k3) {
                        if (y.is_null()) return;
                        f << "  s.security.headers.emplace();\n";
@@ -324,28 +336,28 @@ void read_app(const json& root, Settings& st) {
                     {"capabilities", [&](const json& y, const std::string& k3) {
                        for (auto& c : need_strings(y, k3)) f << "  s.security.capabilities.push_back(std::string(" << literal(c) << "));\n";
                      }},
-                    {"disablePolicyModification", [&](const json& y, const std::string& k3) { f << "  s.security.disable_policy_modification = " << (need_bool(y, k3) ? "true" : "false") << ";\n"; }},
+                    {"disablePolicyModification", flag_to("security.disable_policy_modification")},
                     {"localFiles", [&](const json& y, const std::string& k3) {
-                       walk_object(y, k3, {{"enabled", [&](const json& z, const std::string& k4) { f << "  s.security.local_files.enabled = " << (need_bool(z, k4) ? "true" : "false") << ";\n"; }},
+                       walk_object(y, k3, {{"enabled", flag_to("security.local_files.enabled")},
                                            {"scope", [&](const json& z, const std::string& k4) {
                                               for (auto& p : need_strings(z, k4)) f << "  s.security.local_files.scope.push_back(std::string(" << literal(p) << "));\n";
                                             }}});
                      }},
-                    {"freezePrototype", [&](const json& y, const std::string& k3) { f << "  s.security.freeze_prototype = " << (need_bool(y, k3) ? "true" : "false") << ";\n"; }},
+                    {"freezePrototype", flag_to("security.freeze_prototype")},
                 });
               }},
-             {"trayIcon", [&](const json& x, const std::string& kk) { if (!x.is_null()) f << "  s.app.tray_icon = std::string(" << literal(need_string(x, kk)) << ");\n"; }},
-             {"globalScriptObject", [&](const json& x, const std::string& kk) { f << "  s.app.global_script_object = " << (need_bool(x, kk) ? "true" : "false") << ";\n"; }},
-             {"macosPrivateApi", [&](const json& x, const std::string& kk) { f << "  s.app.macos_private_api = " << (need_bool(x, kk) ? "true" : "false") << ";\n"; }},
-             {"linuxSingleInstanceDbus", [&](const json& x, const std::string& kk) { f << "  s.app.linux_single_instance_dbus = " << (need_bool(x, kk) ? "true" : "false") << ";\n"; }},
+             {"trayIcon", opt_text_to("app.tray_icon")},
+             {"globalScriptObject", flag_to("app.global_script_object")},
+             {"macosPrivateApi", flag_to("app.macos_private_api")},
+             {"linuxSingleInstanceDbus", flag_to("app.linux_single_instance_dbus")},
          });
        }},
       {"build", [&](const json& v, const std::string& k) {
          walk_object(v, k, {
              {"frontendDist", [&](const json& x, const std::string& kk) { f << "  s.build.frontend_dist = std::string(" << literal(need_string(x, kk)) << ");\n"; }},
-             {"devUrl", [&](const json& x, const std::string& kk) { if (!x.is_null()) f << "  s.build.dev_url = std::string(" << literal(need_string(x, kk)) << ");\n"; }},
-             {"beforeBuildCommand", [&](const json& x, const std::string& kk) { if (!x.is_null()) f << "  s.build.before_build_command = std::string(" << literal(need_string(x, kk)) << ");\n"; }},
-             {"beforeDevCommand", [&](const json& x, const std::string& kk) { if (!x.is_null()) f << "  s.build.before_dev_command = std::string(" << literal(need_string(x, kk)) << ");\n"; }},
+             {"devUrl", opt_text_to("build.dev_url")},
+             {"beforeBuildCommand", opt_text_to("build.before_build_command")},
+             {"beforeDevCommand", opt_text_to("build.before_dev_command")},
              {"features", [&](const json& x, const std::string& kk) {
                 for (auto& s : need_strings(x, kk)) f << "  s.build.features.push_back(std::string(" << literal(s) << "));\n";
               }},
@@ -353,7 +365,7 @@ void read_app(const json& root, Settings& st) {
        }},
       {"bundle", [&](const json& v, const std::string& k) {
          walk_object(v, k, {
-             {"active", [&](const json& x, const std::string& kk) { f << "  s.bundle.active = " << (need_bool(x, kk) ? "true" : "false") << ";\n"; }},
+             {"active", flag_to("bundle.active")},
              {"icon", [&](const json& x, const std::string& kk) {
                 st.icons = need_strings(x, kk);
                 for (auto& s : st.icons) f << "  s.bundle.icon.push_back(std::string(" << literal(s) << "));\n";
@@ -372,7 +384,7 @@ void read_app(const json& root, Settings& st) {
                                            {"offlineInstaller", "offline_installer"}, {"fixedRuntime", "fixed_runtime"}})
                            << ";\n";
                        }},
-                      {"silent", [&](const json& z, const std::string& k4) { f << "  s.bundle.windows.webview_install_silent = " << (need_bool(z, k4) ? "true" : "false") << ";\n"; }},
+                      {"silent", flag_to("bundle.windows.webview_install_silent")},
                       {"path", [&](const json& z, const std::string& k4) { f << "  s.bundle.windows.fixed_runtime_path = std::string(" << literal(need_string(z, k4)) << ");\n"; }},
                   });
                   if (!has_type) fail(k3 + ".type", "missing");
