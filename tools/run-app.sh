@@ -1,22 +1,24 @@
 #!/bin/bash
 # Builds the application if needed and runs it: on the current display, or
 # under an Xvfb with openbox of its own when DISPLAY is unset. Once the
-# window shows the page it saves a screenshot to build/linux/screenshot.png,
+# window shows the page it saves a screenshot to build/app/screenshot.png,
 # closes the window with Alt+F4 as a user would, and checks that the
 # application ended with exit status 0.
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/linux"
+# A build folder of its own without the test suites and benchmarks, so that
+# running the application needs none of their libraries.
+build="$root/build/app"
 app="$build/src/shell/gtk/orvane-tech-preview"
 picture="$build/screenshot.png"
 
 if [ "${1:-}" != "--in-session" ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
-        (cd "$root" && cmake --preset linux >/dev/null) || exit 1
+        (cd "$root" && cmake --preset app >/dev/null) || exit 1
     fi
     echo "building the application..."
     cmake --build "$build" --target orvane-tech-preview -j "$(nproc)" >/dev/null || {
-        echo "run-app.sh: the build failed (cmake --build build/linux shows why)" >&2
+        echo "run-app.sh: the build failed (cmake --build build/app shows why)" >&2
         exit 1
     }
     exec "$root/tests/desktop/xsession.sh" --if-needed "$0" --in-session

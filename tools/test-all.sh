@@ -10,18 +10,29 @@ mkdir -p "$log_dir"
 
 tools/setup-deps.sh tests || exit 1
 
-declare -a names results
+declare -a names results notes
+record() {  # name, PASS|FAIL, note
+  names+=("$1"); results+=("$2"); notes+=("$3")
+}
 run_suite() {  # name, command...
   local name=$1; shift
   echo "=== $name"
   local start=$SECONDS
   if "$@" 2>&1 | tee "$log_dir/$name.log"; then
-    results+=("PASS")
+    record "$name" PASS ""
   else
-    results+=("FAIL")
+    record "$name" FAIL ""
   fi
-  names+=("$name")
   echo "=== $name: ${results[-1]} ($((SECONDS - start)) s)"
+}
+# A suite whose script is missing or cannot be run counts as failed.
+run_script() {  # name, script, args...
+  if [ -x "$2" ]; then
+    run_suite "$@"
+  else
+    echo "=== $1: FAIL ($2 is missing or not executable)"
+    record "$1" FAIL "(not run: $2 is missing or not executable)"
+  fi
 }
 
 build_linux() {
@@ -37,18 +48,20 @@ run_suite build build_linux
 if [ "${results[0]}" = PASS ]; then
   run_suite ctest unit_and_e2e
   run_suite asan-unit asan_unit
-  [ -x tests/endurance/run.sh ] && run_suite endurance tests/endurance/run.sh
-  [ -x tests/fuzz/run-fuzz.sh ] && run_suite fuzz tests/fuzz/run-fuzz.sh 30
-  [ -x tests/desktop/run.sh ] && run_suite desktop tests/desktop/run.sh
-  [ -x tests/windows/run.sh ] && run_suite windows tests/windows/run.sh
+  run_script endurance tests/endurance/run.sh
+  run_script fuzz tests/fuzz/run-fuzz.sh 30
+  run_script desktop tests/desktop/run.sh
+  run_script windows tests/windows/run.sh
+else
+  for name in ctest asan-unit endurance fuzz desktop windows; do record "$name" FAIL "(not run: the build failed)"; done
 fi
-[ -x tests/page/run.sh ] && run_suite page tests/page/run.sh
+run_script page tests/page/run.sh
 
 echo
 echo "Summary (logs in build/test-logs/):"
 passed=0 failed=0
 for i in "${!names[@]}"; do
-  printf '  %-10s %s\n' "${names[$i]}" "${results[$i]}"
+  printf '  %-10s %s%s\n' "${names[$i]}" "${results[$i]}" "${notes[$i]:+ ${notes[$i]}}"
   if [ "${results[$i]}" = PASS ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
 echo "suites: $passed passed, $failed failed"

@@ -47,14 +47,16 @@ echo "--- pefile"
 
 # --- wine -------------------------------------------------------------------
 echo "--- wine"
-wine=/usr/lib/wine/wine64
+wine=wine  # the wine package's launcher; it picks wine64 when wine32 is not there
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
-display=90
-while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 2560x1600x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself (a check of /tmp alone misses the
+# abstract sockets of servers in another mount namespace) and writes it to fd 3.
+rm -f "$out/display"
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.2; done
+export DISPLAY=:$(head -n 1 "$out/display" 2>/dev/null)
 prefixes=()
 wm_pid=
 cleanup() {
