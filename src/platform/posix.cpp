@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/allocation.hpp"
 #include "platform/os.hpp"
 #include "platform/thread.hpp"
 
@@ -50,6 +51,15 @@ void write_stderr(std::string_view text) {
   }
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
+
+void* allocate_aligned(std::size_t size, std::size_t alignment) noexcept {
+  void* p = nullptr;
+  if (alignment < sizeof(void*)) alignment = sizeof(void*);  // posix_memalign's least
+  if (posix_memalign(&p, alignment, size ? size : 1) == 0) return p;
+  allocation_failed(size);
+}
+
+void release_aligned(void* p) noexcept { std::free(p); }
 
 void exit_process(int status) { ::_exit(status); }
 
