@@ -1,5 +1,6 @@
 // POSIX side of the platform layer (Linux).
 #include <pthread.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/allocation.hpp"
 #include "platform/os.hpp"
 #include "platform/thread.hpp"
 
@@ -22,13 +24,42 @@ OsError os_error_from_code(int code) {
 OsError last_os_error() { return os_error_from_code(errno); }
 
 void write_stderr(std::string_view text) {
+  // A standard error whose reader has gone must not end the process with
+  // SIGPIPE: such a text is dropped like any other that cannot be written.
+  // The signal is held off for this thread only, around this write, so the
+  // process's disposition (which child processes inherit) stays untouched;
+  // a SIGPIPE that our own write raised is taken back before the mask is
+  // restored.
+  sigset_t pipe_only, old_mask, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+  sigpending(&pending);
+  const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+  bool broken_pipe = false;
   while (!text.empty()) {
     ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // no standard error, or it is closed: dropped
+    if (n < 0 && errno == EPIPE) broken_pipe = true;
+    if (n <= 0) break;  // closed, full, a pipe without reader: dropped
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  if (broken_pipe && !pending_before) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
+
+void* allocate_aligned(std::size_t size, std::size_t alignment) noexcept {
+  void* p = nullptr;
+  if (alignment < sizeof(void*)) alignment = sizeof(void*);  // posix_memalign's least
+  if (posix_memalign(&p, alignment, size ? size : 1) == 0) return p;
+  allocation_failed(size);
+}
+
+void release_aligned(void* p) noexcept { std::free(p); }
 
 void exit_process(int status) { ::_exit(status); }
 

@@ -2,8 +2,11 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 
+#include "platform/allocation.hpp"
 #include "platform/os.hpp"
 #include "platform/thread.hpp"
 
@@ -29,6 +32,14 @@ void write_stderr(std::string_view text) {
     text.remove_prefix(written);
   }
 }
+
+// The C runtime's aligned blocks must go back through _aligned_free.
+void* allocate_aligned(std::size_t size, std::size_t alignment) noexcept {
+  if (void* p = _aligned_malloc(size ? size : 1, alignment)) return p;
+  allocation_failed(size);
+}
+
+void release_aligned(void* p) noexcept { _aligned_free(p); }
 
 void exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
 

@@ -184,11 +184,6 @@ def geometry(window):
             "width": get("Width"), "height": get("Height")}
 
 
-def root_size():
-    out = run("xwininfo", "-root")
-    return int(re.search(r"Width:\s+(\d+)", out).group(1)), int(re.search(r"Height:\s+(\d+)", out).group(1))
-
-
 # --- the application ------------------------------------------------------
 
 class App:
@@ -303,15 +298,14 @@ def window_cases(app, icon_path, page_title, drop_source):
               len(hints) >= 9 and flags & PMinSize and tuple(hints[5:7]) == (800, 600) and not flags & PMaxSize,
               hints)
 
-        screen_w, screen_h = root_size()
-        frame = prop_numbers(w, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
-        outer_w = g["width"] + frame[0] + frame[1]
-        outer_h = g["height"] + frame[2] + frame[3]
-        centred = ((screen_w - outer_w) // 2 + frame[0], (screen_h - outer_h) // 2 + frame[2])
-        check("the window asks for no position and is not centred",
-              not flags & (PPosition | USPosition)
-              and (abs(g["x"] - centred[0]) > 20 or abs(g["y"] - centred[1]) > 20),
-              "hint flags %#x, at %d,%d (centred would be %d,%d)" % (flags, g["x"], g["y"], *centred))
+        # Whether the shell asks to be centred shows in its own size hints,
+        # not in where this test's window manager happens to put it: GTK
+        # centres a window, or places it where it is told, by giving a
+        # program-specified position (PPosition), and a user-given geometry
+        # is USPosition. With neither, the window manager places the window.
+        check("the window asks for no position: not centred (no PPosition or USPosition in WM_NORMAL_HINTS)",
+              bool(hints) and not flags & (PPosition | USPosition),
+              "hint flags %#x" % flags if hints else "no WM_NORMAL_HINTS")
 
         states = prop_atoms(w, "_NET_WM_STATE")
         wm_state = run("xprop", "-id", str(w), "WM_STATE")

@@ -52,6 +52,19 @@ class BrotliWriter {
     return *this;
   }
 
+  // ISLAST 0, six nibbles of MLEN - 1, ISUNCOMPRESSED 1, and none of the
+  // bytes: a stream cut short after a header announcing up to 16 MiB.
+  BrotliWriter& uncompressed_header_only(std::size_t mlen) {
+    bits(0, 1);
+    bits(2, 2);
+    bits(static_cast<std::uint32_t>(mlen - 1), 24);
+    bits(1, 1);
+    align();
+    return *this;
+  }
+
+  std::vector<std::uint8_t> unfinished() const { return out_; }
+
   // ISLAST 0, MNIBBLES 0 (metadata), reserved 0, one byte of MSKIPLEN - 1.
   BrotliWriter& metadata(std::string_view data) {
     bits(0, 1);

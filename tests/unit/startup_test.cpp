@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "app/startup.hpp"
@@ -94,19 +96,81 @@ TEST(Startup, RunThatFails) {
       << p.errors;
 }
 
-TEST(Startup, WithoutStandardErrorTheStatusStays) {
-  // The real standard-error writer with fd 2 closed: the texts are dropped
-  // and the status is the same.
-  struct NoStderr : FakePlatform {
+// Each failure of start-up, provoked through the seams, with the real
+// standard-error writer and the real exit, in a child process whose
+// standard error is one that cannot take the text.
+enum class Failure { thread, worker, run };
+enum class StandardError { working, closed, full_device, broken_pipe };
+
+void point_standard_error_at(StandardError kind) {
+  int fd = -1;
+  switch (kind) {
+    case StandardError::working:  // the death test's own capture
+      return;
+    case StandardError::closed:
+      close(2);
+      return;
+    case StandardError::full_device:
+      fd = open("/dev/full", O_WRONLY);
+      break;
+    case StandardError::broken_pipe: {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(90);
+      close(ends[0]);
+      fd = ends[1];
+      break;
+    }
+  }
+  if (fd < 0 || dup2(fd, 2) != 2) _exit(91);
+  close(fd);
+}
+
+[[noreturn]] void start_and_fail(Failure failure, StandardError kind) {
+  // A fresh process has SIGPIPE at its default, whatever the test runner
+  // that started this one left.
+  signal(SIGPIPE, SIG_DFL);
+  point_standard_error_at(kind);
+  struct RealOutput : FakePlatform {
     void write_error(std::string_view text) override { write_stderr(text); }
+    [[noreturn]] void exit_now(int status) override { exit_process(status); }
   } p;
-  p.run_error = ShellError{"no display"};
-  const int saved = dup(2);
-  close(2);
-  const int status = run_main(p);
-  dup2(saved, 2);
-  close(saved);
-  EXPECT_EQ(status, 101);
+  DefinitionBody body = definition_thread_body;
+  switch (failure) {
+    case Failure::thread:
+      p.spawn_error = OsError{11, "Resource temporarily unavailable"};
+      break;
+    case Failure::worker:
+      body = []() -> AppDefinition { throw ThreadFailure("version did not parse"); };
+      break;
+    case Failure::run:
+      p.run_error = ShellError{"no display"};
+      break;
+  }
+  exit_process(run_main(p, body));
+}
+
+TEST(StartupExit, EveryFailureEndsWith101WhateverStandardErrorIs) {
+  struct Case {
+    Failure failure;
+    const char* name;
+    const char* written;  // what a working standard error receives, in order
+  } failures[] = {
+      {Failure::thread, "thread", "unable to create thread with 8MiB stack: OsError \\{ code: 11"},
+      {Failure::worker, "worker",
+       "thread 'app-definition' failed at .*\nversion did not parse\n.*"
+       "error: the application definition could not be created\n"},
+      {Failure::run, "run", "error while running the application: ShellError \\{ message: \"no display\" \\}"},
+  };
+  const std::pair<StandardError, const char*> kinds[] = {{StandardError::working, "working"},
+                                                         {StandardError::closed, "closed"},
+                                                         {StandardError::full_device, "/dev/full"},
+                                                         {StandardError::broken_pipe, "broken pipe"}};
+  for (const Case& c : failures)
+    for (const auto& [kind, kind_name] : kinds) {
+      SCOPED_TRACE(std::string(c.name) + " failure, standard error " + kind_name);
+      EXPECT_EXIT(start_and_fail(c.failure, kind), testing::ExitedWithCode(101),
+                  kind == StandardError::working ? c.written : "");
+    }
 }
 
 TEST(Startup, InvocationKeysAreFreshPerBuilder) {

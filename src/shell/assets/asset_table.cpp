@@ -3,7 +3,10 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+
+#include "platform/allocation.hpp"
 
 namespace orvane {
 
@@ -15,11 +18,18 @@ struct DecoderDeleter {
 
 constexpr std::size_t kChunk = 4096;
 
+// The decoder's memory comes from the program's own allocator, so running
+// out of it while decoding ends the process like any other failed
+// allocation; left to plain malloc, the decoder would report it as a
+// damaged stream and the page would be served in place of the file.
+void* decoder_alloc(void*, std::size_t size) { return allocate(size); }
+void decoder_free(void*, void* p) { std::free(p); }
+
 // One brotli stream, decoded chunk by chunk. Anything short of a complete
 // stream that uses up exactly the stored bytes counts as damaged: a
 // truncated stream, a decoding error, or bytes left over after the end.
 std::optional<std::vector<std::uint8_t>> decode(std::span<const std::uint8_t> stored) {
-  std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(BrotliDecoderCreateInstance(decoder_alloc, decoder_free, nullptr));
   if (!state) return std::nullopt;
 
   std::vector<std::uint8_t> out;
