@@ -112,8 +112,8 @@ std::string pick(const json& v, const std::string& key, const std::map<std::stri
 using Handler = std::function<void(const json&, const std::string&)>;
 
 // What a setting that the shell does not carry out says at any value but
-// the one it has in this system: the build must not promise what the
-// running program will silently ignore.
+// the one this application gives it: the build must not promise what the
+// running program would silently ignore.
 constexpr const char* kUnsupported = "the shell does not support this setting";
 
 // A setting accepted only at this value, and then left at the record's
