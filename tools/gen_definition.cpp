@@ -3,7 +3,10 @@
 //
 //   orvane_gen_definition CONFIG_DIR OUTPUT.cpp
 //
-// A configuration it cannot use fails the build with the file and the key.
+// A configuration it cannot use fails the build with the file and the key,
+// and so does a setting that the shell would not carry out: every key is
+// either honoured or refused. The page folder (build.frontendDist) must hold
+// an index.html; the build embeds that folder.
 #include <png.h>
 
 #include <cmath>
@@ -89,14 +92,6 @@ double need_number(const json& v, const std::string& key) {
   if (!std::isfinite(d)) fail(key, "expected a finite number");
   return d;
 }
-std::uint32_t need_u32(const json& v, const std::string& key) {
-  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 0xFFFFFFFFull) fail(key, "expected a whole number");
-  return static_cast<std::uint32_t>(v.get<std::uint64_t>());
-}
-std::uint8_t need_u8(const json& v, const std::string& key) {
-  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 255) fail(key, "expected a whole number from 0 to 255");
-  return static_cast<std::uint8_t>(v.get<std::uint64_t>());
-}
 std::vector<std::string> need_strings(const json& v, const std::string& key) {
   if (!v.is_array()) fail(key, "expected a list of texts");
   std::vector<std::string> out;
@@ -114,28 +109,27 @@ std::string pick(const json& v, const std::string& key, const std::map<std::stri
   return it->second;
 }
 
-std::string color_expr(const json& v, const std::string& key) {
-  std::uint8_t c[4] = {0, 0, 0, 255};
-  if (v.is_string()) {
-    std::string s = v.get<std::string>();
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') fail(key, "expected \"#RRGGBB\" or \"#RRGGBBAA\"");
-    for (std::size_t i = 1; i < s.size(); ++i)
-      if (!std::isxdigit(static_cast<unsigned char>(s[i]))) fail(key, "expected hexadecimal digits");
-    for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) c[i] = static_cast<std::uint8_t>(std::stoul(s.substr(1 + i * 2, 2), nullptr, 16));
-  } else if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-    for (std::size_t i = 0; i < v.size(); ++i) c[i] = need_u8(v[i], key + "[" + std::to_string(i) + "]");
-  } else {
-    fail(key, "expected a colour text or a list of 3 or 4 numbers");
-  }
-  return "Color{" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ", " +
-         std::to_string(c[3]) + "}";
+using Handler = std::function<void(const json&, const std::string&)>;
+
+// What a setting that the shell does not carry out says at any value but
+// the one this application gives it: the build must not promise what the
+// running program would silently ignore.
+constexpr const char* kUnsupported = "the shell does not support this setting";
+
+// A setting accepted only at this value, and then left at the record's
+// default.
+Handler only(json accepted) {
+  return [accepted = std::move(accepted)](const json& v, const std::string& k) {
+    if (v != accepted) fail(k, kUnsupported);
+  };
 }
 
-// One window's keys, each emitted as an assignment to `w`.
+// One window's keys, each emitted as an assignment to `w`. A key that neither
+// window backend carries out is accepted only at the record's default.
 std::string window_code(const json& win, const std::string& where) {
   std::ostringstream o;
   auto set = [&](const std::string& name, const std::string& expr) { o << "    w." << name << " = " << expr << ";\n"; };
-  using H = std::function<void(const json&, const std::string&)>;
+  using H = Handler;
   auto str = [&](const char* n) { return H([&, n](const json& v, const std::string& k) { set(n, "std::string(" + literal(need_string(v, k)) + ")"); }); };
   auto opt_str = [&](const char* n) {
     return H([&, n](const json& v, const std::string& k) {
@@ -143,10 +137,13 @@ std::string window_code(const json& win, const std::string& where) {
     });
   };
   auto flag = [&](const char* n) { return H([&, n](const json& v, const std::string& k) { set(n, need_bool(v, k) ? "true" : "false"); }); };
-  auto num = [&](const char* n) { return H([&, n](const json& v, const std::string& k) { set(n, number(need_number(v, k))); }); };
-  auto opt_num = [&](const char* n) {
-    return H([&, n](const json& v, const std::string& k) {
-      if (!v.is_null()) set(n, number(need_number(v, k)));
+  // A size of a window: zero or less makes no window.
+  auto size = [&](const char* n, bool optional) {
+    return H([&, n, optional](const json& v, const std::string& k) {
+      if (optional && v.is_null()) return;
+      const double d = need_number(v, k);
+      if (!(d > 0)) fail(k, "expected a number greater than 0");
+      set(n, number(d));
     });
   };
   const std::map<std::string, H> keys = {
@@ -160,114 +157,61 @@ std::string window_code(const json& win, const std::string& where) {
       {"userAgent", opt_str("userAgent")},
       {"dragDropEnabled", flag("dragDropEnabled")},
       {"center", flag("center")},
-      {"x", opt_num("x")},
-      {"y", opt_num("y")},
-      {"width", num("width")},
-      {"height", num("height")},
-      {"minWidth", opt_num("minWidth")},
-      {"minHeight", opt_num("minHeight")},
-      {"maxWidth", opt_num("maxWidth")},
-      {"maxHeight", opt_num("maxHeight")},
-      {"preventOverflow", H([&](const json& v, const std::string& k) {
-         if (v.is_null()) return;
-         if (v.is_boolean()) {
-           set("preventOverflow", std::string("PreventOverflow{") + (v.get<bool>() ? "true" : "false") + "}");
-           return;
-         }
-         std::uint32_t mw = 0, mh = 0;
-         walk_object(v, k, {{"width", [&](const json& x, const std::string& kk) { mw = need_u32(x, kk); }},
-                            {"height", [&](const json& x, const std::string& kk) { mh = need_u32(x, kk); }}});
-         set("preventOverflow", "PreventOverflow{OverflowMargin{" + std::to_string(mw) + ", " + std::to_string(mh) + "}}");
-       })},
+      {"x", only(nullptr)},
+      {"y", only(nullptr)},
+      {"width", size("width", false)},
+      {"height", size("height", false)},
+      {"minWidth", size("minWidth", true)},
+      {"minHeight", size("minHeight", true)},
+      {"maxWidth", only(nullptr)},
+      {"maxHeight", only(nullptr)},
+      {"preventOverflow", only(nullptr)},
       {"resizable", flag("resizable")},
       {"maximizable", flag("maximizable")},
       {"minimizable", flag("minimizable")},
-      {"closable", flag("closable")},
+      {"closable", only(true)},
       {"title", str("title")},
-      {"fullscreen", flag("fullscreen")},
+      {"fullscreen", only(false)},
       {"focus", flag("focus")},
       {"focusable", flag("focusable")},
-      {"transparent", flag("transparent")},
-      {"maximized", flag("maximized")},
+      {"transparent", only(false)},
+      {"maximized", only(false)},
       {"visible", flag("visible")},
       {"decorations", flag("decorations")},
-      {"alwaysOnBottom", flag("alwaysOnBottom")},
-      {"alwaysOnTop", flag("alwaysOnTop")},
-      {"visibleOnAllWorkspaces", flag("visibleOnAllWorkspaces")},
-      {"contentProtected", flag("contentProtected")},
+      {"alwaysOnBottom", only(false)},
+      {"alwaysOnTop", only(false)},
+      {"visibleOnAllWorkspaces", only(false)},
+      {"contentProtected", only(false)},
       {"skipTaskbar", flag("skipTaskbar")},
-      {"windowClassname", opt_str("windowClassname")},
+      {"windowClassname", only(nullptr)},
       {"theme", H([&](const json& v, const std::string& k) {
          if (!v.is_null()) set("theme", "Theme::" + pick(v, k, {{"light", "light"}, {"dark", "dark"}}));
        })},
-      {"titleBarStyle", H([&](const json& v, const std::string& k) {
-         set("titleBarStyle", "TitleBarStyle::" + pick(v, k, {{"Visible", "visible"}, {"Transparent", "transparent"}, {"Overlay", "overlay"}}));
-       })},
-      {"trafficLightPosition", H([&](const json& v, const std::string& k) {
-         if (v.is_null()) return;
-         double px = 0, py = 0;
-         walk_object(v, k, {{"x", [&](const json& x, const std::string& kk) { px = need_number(x, kk); }},
-                            {"y", [&](const json& x, const std::string& kk) { py = need_number(x, kk); }}});
-         set("trafficLightPosition", "LogicalPosition{" + number(px) + ", " + number(py) + "}");
-       })},
-      {"hiddenTitle", flag("hiddenTitle")},
-      {"acceptFirstMouse", flag("acceptFirstMouse")},
-      {"tabbingIdentifier", opt_str("tabbingIdentifier")},
+      {"titleBarStyle", only("Visible")},
+      {"trafficLightPosition", only(nullptr)},
+      {"hiddenTitle", only(false)},
+      {"acceptFirstMouse", only(false)},
+      {"tabbingIdentifier", only(nullptr)},
       {"additionalBrowserArgs", opt_str("additionalBrowserArgs")},
-      {"shadow", flag("shadow")},
-      {"windowEffects", H([&](const json& v, const std::string& k) {
-         if (v.is_null()) return;
-         std::string e = "WindowEffects{}";
-         std::ostringstream parts;
-         walk_object(v, k, {
-             {"effects", [&](const json& x, const std::string& kk) {
-                for (auto& s : need_strings(x, kk)) parts << "      fx.effects.push_back(std::string(" << literal(s) << "));\n";
-              }},
-             {"state", [&](const json& x, const std::string& kk) {
-                if (!x.is_null())
-                  parts << "      fx.state = WindowEffects::State::"
-                        << pick(x, kk, {{"followsWindowActiveState", "follows_window_active_state"}, {"active", "active"}, {"inactive", "inactive"}})
-                        << ";\n";
-              }},
-             {"radius", [&](const json& x, const std::string& kk) {
-                if (!x.is_null()) parts << "      fx.radius = " << number(need_number(x, kk)) << ";\n";
-              }},
-             {"color", [&](const json& x, const std::string& kk) {
-                if (!x.is_null()) parts << "      fx.color = " << color_expr(x, kk) << ";\n";
-              }},
-         });
-         o << "    {\n      WindowEffects fx;\n" << parts.str() << "      w.windowEffects = std::move(fx);\n    }\n";
-       })},
-      {"incognito", flag("incognito")},
-      {"parent", opt_str("parent")},
-      {"proxyUrl", opt_str("proxyUrl")},
-      {"zoomHotkeysEnabled", flag("zoomHotkeysEnabled")},
-      {"browserExtensionsEnabled", flag("browserExtensionsEnabled")},
-      {"useHttpsScheme", flag("useHttpsScheme")},
+      {"shadow", only(true)},
+      {"windowEffects", only(nullptr)},
+      {"incognito", only(false)},
+      {"parent", only(nullptr)},
+      {"proxyUrl", only(nullptr)},
+      {"zoomHotkeysEnabled", only(false)},
+      {"browserExtensionsEnabled", only(false)},
+      {"useHttpsScheme", only(false)},
       {"devtools", H([&](const json& v, const std::string& k) {
          if (!v.is_null()) set("devtools", need_bool(v, k) ? "true" : "false");
        })},
-      {"backgroundColor", H([&](const json& v, const std::string& k) {
-         if (!v.is_null()) set("backgroundColor", color_expr(v, k));
-       })},
-      {"backgroundThrottling", H([&](const json& v, const std::string& k) {
-         if (!v.is_null())
-           set("backgroundThrottling", "BackgroundThrottling::" + pick(v, k, {{"disabled", "disabled"}, {"suspend", "suspend"}, {"throttle", "throttle"}}));
-       })},
+      {"backgroundColor", only(nullptr)},
+      {"backgroundThrottling", only(nullptr)},
       {"javascriptDisabled", flag("javascriptDisabled")},
-      {"allowLinkPreview", flag("allowLinkPreview")},
-      {"disableInputAccessoryView", flag("disableInputAccessoryView")},
-      {"dataDirectory", opt_str("dataDirectory")},
-      {"dataStoreIdentifier", H([&](const json& v, const std::string& k) {
-         if (v.is_null()) return;
-         if (!v.is_array() || v.size() != 16) fail(k, "expected a list of 16 numbers");
-         std::string e = "std::array<std::uint8_t, 16>{";
-         for (std::size_t i = 0; i < 16; ++i) e += (i ? ", " : "") + std::to_string(need_u8(v[i], k + "[" + std::to_string(i) + "]"));
-         set("dataStoreIdentifier", e + "}");
-       })},
-      {"scrollBarStyle", H([&](const json& v, const std::string& k) {
-         set("scrollBarStyle", "ScrollBarStyle::" + pick(v, k, {{"default", "standard"}, {"fluentOverlay", "fluent_overlay"}}));
-       })},
+      {"allowLinkPreview", only(true)},
+      {"disableInputAccessoryView", only(false)},
+      {"dataDirectory", only(nullptr)},
+      {"dataStoreIdentifier", only(nullptr)},
+      {"scrollBarStyle", only("default")},
   };
   walk_object(win, where, keys);
   return o.str();
@@ -275,30 +219,35 @@ std::string window_code(const json& win, const std::string& where) {
 
 struct Settings {
   std::string product, version, identifier;
-  std::optional<std::string> main_binary;
   std::string authors, description, package_name;
   std::vector<std::string> windows;  // code per window
   std::ostringstream fill;           // statements on `s`
   std::vector<std::string> icons;
 };
 
-void read_app(const json& root, Settings& st) {
-  bool seen_product = false, seen_version = false, seen_identifier = false;
+// The page folder that the build embeds, named relative to the configuration.
+void check_frontend_dist(const fs::path& config_dir, const std::string& value, const std::string& key) {
+  const fs::path folder = (config_dir / value).lexically_normal();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) fail(key, "the folder " + folder.string() + " does not exist");
+  if (!fs::is_regular_file(folder / "index.html", ec)) fail(key, "the folder " + folder.string() + " holds no index.html");
+}
+
+void read_app(const json& root, const fs::path& config_dir, Settings& st) {
+  bool seen_product = false, seen_version = false, seen_identifier = false, seen_package = false, seen_build = false,
+       seen_dist = false;
   auto& f = st.fill;
-  using Handler = std::function<void(const json&, const std::string&)>;
-  // Handlers that emit one assignment to a member of the settings `s`.
   auto flag_to = [&f](const char* member) {
     return Handler([&f, member](const json& v, const std::string& k) {
       f << "  s." << member << " = " << (need_bool(v, k) ? "true" : "false") << ";\n";
     });
   };
-  auto opt_text_to = [&f](const char* member) {
-    return Handler([&f, member](const json& v, const std::string& k) {
-      if (!v.is_null()) f << "  s." << member << " = std::string(" << literal(need_string(v, k)) << ");\n";
-    });
-  };
   walk_object(root, "", {
-      {"productName", [&](const json& v, const std::string& k) { st.product = need_string(v, k); seen_product = true; }},
+      {"productName", [&](const json& v, const std::string& k) {
+         st.product = need_string(v, k);
+         seen_product = true;
+         if (st.product.empty()) fail(k, "expected a non-empty text");
+       }},
       {"version", [&](const json& v, const std::string& k) {
          st.version = need_string(v, k);
          seen_version = true;
@@ -310,10 +259,9 @@ void read_app(const json& root, Settings& st) {
          seen_identifier = true;
          if (st.identifier.find('.') == std::string::npos) fail(k, "expected a reverse-domain name such as com.example.app");
        }},
-      {"mainBinaryName", [&](const json& v, const std::string& k) {
-         if (!v.is_null()) st.main_binary = need_string(v, k);
-       }},
+      {"mainBinaryName", only(nullptr)},
       {"package", [&](const json& v, const std::string& k) {
+         seen_package = true;
          walk_object(v, k, {{"authors", [&](const json& x, const std::string& kk) { st.authors = need_string(x, kk); }},
                             {"description", [&](const json& x, const std::string& kk) { st.description = need_string(x, kk); }},
                             {"name", [&](const json& x, const std::string& kk) { st.package_name = need_string(x, kk); }}});
@@ -322,45 +270,47 @@ void read_app(const json& root, Settings& st) {
          walk_object(v, k, {
              {"windows", [&](const json& x, const std::string& kk) {
                 if (!x.is_array()) fail(kk, "expected a list of windows");
-                for (std::size_t i = 0; i < x.size(); ++i) st.windows.push_back(window_code(x[i], kk + "[" + std::to_string(i) + "]"));
+                std::set<std::string> labels;
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                  const std::string at = kk + "[" + std::to_string(i) + "]";
+                  st.windows.push_back(window_code(x[i], at));
+                  const std::string label = x[i].value("label", "main");
+                  if (!labels.insert(label).second) fail(at + ".label", "\"" + label + "\" is the label of another window");
+                }
+                if (x.size() > 1) fail(kk + "[1]", "expected exactly one window");
               }},
              {"security", [&](const json& x, const std::string& kk) {
                 walk_object(x, kk, {
-                    {"csp", opt_text_to("security.csp")},
-                    {"devCsp", opt_text_to("security.dev_csp")},
-                    {"headers", [&](const json& y, const std::string& k3) {
-                       if (y.is_null()) return;
-                       f << "  s.security.headers.emplace();\n";
-                       walk_object(y, k3, {});  // no header is ever added: any entry is an unknown key
-                     }},
-                    {"capabilities", [&](const json& y, const std::string& k3) {
-                       for (auto& c : need_strings(y, k3)) f << "  s.security.capabilities.push_back(std::string(" << literal(c) << "));\n";
-                     }},
-                    {"disablePolicyModification", flag_to("security.disable_policy_modification")},
+                    {"csp", only(nullptr)},
+                    {"devCsp", only(nullptr)},
+                    {"headers", only(nullptr)},
+                    {"capabilities", only(json::array())},
+                    {"disablePolicyModification", only(false)},
                     {"localFiles", [&](const json& y, const std::string& k3) {
-                       walk_object(y, k3, {{"enabled", flag_to("security.local_files.enabled")},
-                                           {"scope", [&](const json& z, const std::string& k4) {
-                                              for (auto& p : need_strings(z, k4)) f << "  s.security.local_files.scope.push_back(std::string(" << literal(p) << "));\n";
-                                            }}});
+                       walk_object(y, k3, {{"enabled", only(false)}, {"scope", only(json::array())}});
                      }},
-                    {"freezePrototype", flag_to("security.freeze_prototype")},
+                    {"freezePrototype", only(false)},
                 });
               }},
-             {"trayIcon", opt_text_to("app.tray_icon")},
-             {"globalScriptObject", flag_to("app.global_script_object")},
-             {"macosPrivateApi", flag_to("app.macos_private_api")},
-             {"linuxSingleInstanceDbus", flag_to("app.linux_single_instance_dbus")},
+             {"trayIcon", only(nullptr)},
+             {"globalScriptObject", only(false)},
+             {"macosPrivateApi", only(false)},
+             {"linuxSingleInstanceDbus", only(false)},
          });
        }},
       {"build", [&](const json& v, const std::string& k) {
+         seen_build = true;
          walk_object(v, k, {
-             {"frontendDist", [&](const json& x, const std::string& kk) { f << "  s.build.frontend_dist = std::string(" << literal(need_string(x, kk)) << ");\n"; }},
-             {"devUrl", opt_text_to("build.dev_url")},
-             {"beforeBuildCommand", opt_text_to("build.before_build_command")},
-             {"beforeDevCommand", opt_text_to("build.before_dev_command")},
-             {"features", [&](const json& x, const std::string& kk) {
-                for (auto& s : need_strings(x, kk)) f << "  s.build.features.push_back(std::string(" << literal(s) << "));\n";
+             {"frontendDist", [&](const json& x, const std::string& kk) {
+                seen_dist = true;
+                const std::string dist = need_string(x, kk);
+                check_frontend_dist(config_dir, dist, kk);
+                f << "  s.build.frontend_dist = std::string(" << literal(dist) << ");\n";
               }},
+             {"devUrl", only(nullptr)},
+             {"beforeBuildCommand", only(nullptr)},
+             {"beforeDevCommand", only(nullptr)},
+             {"features", only(json::array())},
          });
        }},
       {"bundle", [&](const json& v, const std::string& k) {
@@ -370,22 +320,23 @@ void read_app(const json& root, Settings& st) {
                 st.icons = need_strings(x, kk);
                 for (auto& s : st.icons) f << "  s.bundle.icon.push_back(std::string(" << literal(s) << "));\n";
               }},
-             {"targets", [&](const json& x, const std::string& kk) {
-                for (auto& s : need_strings(x, kk)) f << "  s.bundle.targets.push_back(std::string(" << literal(s) << "));\n";
-              }},
+             {"targets", only(json::array())},
              {"windows", [&](const json& x, const std::string& kk) {
                 walk_object(x, kk, {{"webviewInstallMode", [&](const json& y, const std::string& k3) {
                   bool has_type = false;
                   walk_object(y, k3, {
                       {"type", [&](const json& z, const std::string& k4) {
                          has_type = true;
-                         f << "  s.bundle.windows.webview_install_mode = WebviewInstallMode::"
-                           << pick(z, k4, {{"skip", "skip"}, {"downloadBootstrapper", "download_bootstrapper"}, {"embedBootstrapper", "embed_bootstrapper"},
-                                           {"offlineInstaller", "offline_installer"}, {"fixedRuntime", "fixed_runtime"}})
-                           << ";\n";
+                         // A fixed runtime would have the shell point the web view at a
+                         // folder of the application, which it does not do.
+                         const std::string mode =
+                             pick(z, k4, {{"skip", "skip"}, {"downloadBootstrapper", "download_bootstrapper"}, {"embedBootstrapper", "embed_bootstrapper"},
+                                          {"offlineInstaller", "offline_installer"}, {"fixedRuntime", "fixed_runtime"}});
+                         if (mode == "fixed_runtime") fail(k4, kUnsupported);
+                         f << "  s.bundle.windows.webview_install_mode = WebviewInstallMode::" << mode << ";\n";
                        }},
                       {"silent", flag_to("bundle.windows.webview_install_silent")},
-                      {"path", [&](const json& z, const std::string& k4) { f << "  s.bundle.windows.fixed_runtime_path = std::string(" << literal(need_string(z, k4)) << ");\n"; }},
+                      {"path", only(nullptr)},
                   });
                   if (!has_type) fail(k3 + ".type", "missing");
                 }}});
@@ -394,14 +345,16 @@ void read_app(const json& root, Settings& st) {
        }},
       {"plugins", [&](const json& v, const std::string& k) {
          if (!v.is_object()) fail(k, "expected an object");
-         for (auto it = v.begin(); it != v.end(); ++it)
-           f << "  s.plugins.emplace(std::string(" << literal(it.key()) << "), std::string(" << literal(it.value().dump()) << "));\n";
+         if (!v.empty()) fail(k + "." + v.begin().key(), kUnsupported);
        }},
   });
   if (!seen_product) fail("productName", "missing");
   if (!seen_version) fail("version", "missing");
   if (!seen_identifier) fail("identifier", "missing");
-  if (st.windows.empty()) fail("app.windows", "at least one window is needed");
+  if (!seen_package) fail("package", "missing");
+  if (!seen_build) fail("build", "missing");
+  if (!seen_dist) fail("build.frontendDist", "missing");
+  if (st.windows.empty()) fail("app.windows", "expected exactly one window");
 }
 
 void read_permissions(const json& root) {
@@ -474,7 +427,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> icon;
   try {
     g_file = (dir / "app.json").string();
-    read_app(read_json(dir / "app.json"), st);
+    read_app(read_json(dir / "app.json"), dir, st);
     if (st.icons.empty()) fail("bundle.icon", "no icon is named");
     std::string ico;
     for (auto& i : st.icons)
@@ -505,7 +458,7 @@ int main(int argc, char** argv) {
     << "      .product_name = " << literal(st.product) << ",\n"
     << "      .version_text = " << literal(st.version) << ",\n"
     << "      .identifier = " << literal(st.identifier) << ",\n"
-    << "      .main_binary_name = " << (st.main_binary ? literal(*st.main_binary) : std::string("std::nullopt")) << ",\n"
+    << "      .main_binary_name = std::nullopt,\n"
     << "      .make_windows = make_windows,\n"
     << "      .fill_settings = fill_settings,\n"
     << "      .make_assets = embedded_asset_table,\n"

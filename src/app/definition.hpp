@@ -73,7 +73,7 @@ struct WindowsBundleSettings {
   WebviewInstallMode webview_install_mode = WebviewInstallMode::download_bootstrapper;
   bool webview_install_silent = true;
   std::optional<std::string> fixed_runtime_path;  // only with fixed_runtime
-  bool allow_downgrades = true;
+  bool allow_downgrades = false;
   std::optional<std::string> certificate_thumbprint;
   std::optional<std::string> timestamp_url;
   bool operator==(const WindowsBundleSettings&) const = default;

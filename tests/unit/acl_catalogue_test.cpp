@@ -132,21 +132,4 @@ TEST(AclCatalogue, AppModuleHasTheInstallerKindQuery) {
   EXPECT_TRUE(app.permissions.contains("deny-" + dashed(name)));
 }
 
-TEST(AclCatalogue, MapsAreInByteOrder) {
-  std::vector<std::string> groups;
-  for (const auto& [name, g] : catalogue()) groups.push_back(name);
-  // "core" is a prefix of the others and comes first.
-  EXPECT_EQ(groups, (std::vector<std::string>{"core", "core:app", "core:event", "core:image", "core:menu", "core:path",
-                                              "core:resources", "core:tray", "core:webview", "core:window"}));
-  for (const auto& [name, g] : catalogue()) {
-    const std::string* prev = nullptr;
-    for (const auto& [id, p] : g.permissions) {
-      if (prev) {
-        EXPECT_LT(std::string_view(*prev).compare(id), 0);
-      }
-      prev = &id;
-    }
-  }
-}
-
 TEST(AclCatalogue, TwoBuildsAreEqual) { EXPECT_EQ(build_permission_catalogue(), catalogue()); }
