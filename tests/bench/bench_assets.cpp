@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.hpp"
 #include "shell/assets/serving.hpp"
 
 namespace {
@@ -50,27 +51,6 @@ void lookup(benchmark::State& state, std::string_view path) {
   }
 }
 
-// Keeps each benchmark's time per iteration, over all repetitions, for the
-// ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-  }
-  // The median repetition, which one disturbed run does not move.
-  std::optional<double> median(const std::string& name) const {
-    auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return std::nullopt;
-    std::vector<double> v = it->second;
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +76,7 @@ int main(int argc, char** argv) {
   for (const auto& [path, key] : paths)
     benchmark::RegisterBenchmark(("asset_lookup:" + std::string(path)).c_str(), lookup, path);
 
-  RatioReporter reporter;
+  orvane_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

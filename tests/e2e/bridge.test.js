@@ -43,6 +43,7 @@ async (t, args) => {
     ["the channel-data fetch with a number out of range", w.channelFetch, { headers: { [w.channelHeader]: "4294967296" } },
      { ok: false, value: "missing channel id header" }],
     ["an application command", "x", undefined, { ok: false, value: "Command x not found" }],
+    ["the empty name, an application command", "", undefined, { ok: false, value: "Command  not found" }],
   ];
 
   async function callsOver(channel) {
@@ -56,12 +57,12 @@ async (t, args) => {
             await settle(bridge.invoke("plugin:window|toggle_maximize"), 5000), calls[0][3]);
   }
 
-  async function wrongKeyOver(channel, send) {
+  async function wrongKeyOver(channel, send, noAnswer) {
     const since = await t.stderr();
     const key = fakeKey();
     const outcome = await send(key);
     const added = lines(await newStderr(since));
-    t.equal(channel + ": a call with a wrong key gets no answer", outcome, PENDING);
+    t.equal(channel + ": a call with a wrong key gets no answer", outcome, noAnswer);
     t.equal(channel + ": the dropped call writes one line to standard error", added.length, 1,
             added.join("\n"));
     t.check(channel + ": that line does not show the wrong key", added.every(l => !l.includes(key)), added.join("\n"),
@@ -78,7 +79,13 @@ async (t, args) => {
 
   // Request channel.
   await callsOver("request channel");
-  await wrongKeyOver("request channel", key => settle(rawRequest(key), 2000));
+  // The dropped request ends at once as a failed load: no status, no
+  // answer, and nothing of it kept by the shell.
+  const FAILED = "failed with no response";
+  await wrongKeyOver("request channel", async key => {
+    const o = await settle(rawRequest(key), 2000);
+    return o.ok === false && o.value instanceof TypeError ? FAILED : o;
+  }, FAILED);
   // The same request without a key is not a call and is answered at once:
   // the silence above is the key check's, not a malformed request's.
   const unkeyed = await settle(rawRequest(null).then(r => r.status), 5000);
@@ -99,7 +106,7 @@ async (t, args) => {
     handler.postMessage(message(key));
     await t.sleep(1500);
     return consoleErrors.length ? { console: consoleErrors } : PENDING;
-  });
+  }, PENDING);
   handler.postMessage(message(null));
   for (let i = 0; i < 50 && consoleErrors.length === 0; ++i) await t.sleep(100);
   t.check("message channel: a message without a key is reported in the page's console",

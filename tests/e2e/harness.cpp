@@ -9,6 +9,10 @@
 // bridge's wire names and the files given with --file (for comparing what
 // the page is served with what lies on disk).
 //
+// The harness keeps a log of the web view's loads to the call scheme, each
+// with its status once it has finished, so that a script can see that a
+// call the page did not make itself was answered (t.loads()).
+//
 // The harness captures the shell's standard error (its web processes
 // inherit it) so that a script can see what a call wrote there, and checks
 // on its own that the invocation key shows up neither in the script's
@@ -59,6 +63,7 @@ const t = {
   },
   sleep(ms) { return new Promise(resolve => setTimeout(resolve, ms)); },
   stderr() { return window.webkit.messageHandlers[HARNESS].postMessage("stderr"); },
+  async loads() { return JSON.parse(await window.webkit.messageHandlers[HARNESS].postMessage("loads")); },
 };
 if (document.readyState !== "complete")
   await new Promise(resolve => window.addEventListener("load", resolve, { once: true }));
@@ -154,13 +159,14 @@ class StderrCapture {
 };
 
 struct WindowState {
+  int x = 0, y = 0;
   int width = 0, height = 0;
   int view_width = 0, view_height = 0;
   GdkWindowState state{};
   bool operator==(const WindowState&) const = default;
   std::string text() const {
     std::ostringstream s;
-    s << width << "x" << height << " (web view " << view_width << "x" << view_height << "), state 0x" << std::hex
+    s << width << "x" << height << " at " << x << "," << y << " (web view " << view_width << "x" << view_height << "), state 0x" << std::hex
       << static_cast<unsigned>(state);
     return s.str();
   }
@@ -175,6 +181,7 @@ constexpr unsigned kShownStates = GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_
 WindowState window_state(const orvane::gtk::ShellWindow& w) {
   WindowState s;
   gtk_window_get_size(GTK_WINDOW(w.window), &s.width, &s.height);
+  gtk_window_get_position(GTK_WINDOW(w.window), &s.x, &s.y);
   s.view_width = gtk_widget_get_allocated_width(GTK_WIDGET(w.webview));
   s.view_height = gtk_widget_get_allocated_height(GTK_WIDGET(w.webview));
   if (GdkWindow* g = gtk_widget_get_window(w.window))
@@ -182,8 +189,15 @@ WindowState window_state(const orvane::gtk::ShellWindow& w) {
   return s;
 }
 
+struct Load {
+  std::string uri;
+  int status = 0;  // 0 while it runs or when it failed
+  bool finished = false;
+};
+
 struct Run {
   Options options;
+  std::vector<std::unique_ptr<Load>> loads;
   StderrCapture* capture = nullptr;
   GtkShell* shell = nullptr;
   std::string key;
@@ -226,7 +240,7 @@ void finish_checks(Run& run) {
   const auto& windows = run.shell->windows();
   if (!windows.empty()) {
     const WindowState after = window_state(windows.front());
-    add_case(run, "the window keeps its size and state while the script runs", after == run.before,
+    add_case(run, "the window keeps its place, size and state while the script runs", after == run.before,
              "before " + run.before.text() + ", after " + after.text());
     add_case(run, "the web view's developer tools are off",
              !webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(windows.front().webview)),
@@ -323,17 +337,45 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (start_when_shown(&run) == G_SOURCE_CONTINUE) g_timeout_add(20, start_when_shown, &run);
 }
 
+void on_resource_finished(WebKitWebResource* resource, gpointer data) {
+  auto* load = static_cast<Load*>(data);
+  if (WebKitURIResponse* r = webkit_web_resource_get_response(resource))
+    load->status = static_cast<int>(webkit_uri_response_get_status_code(r));
+  load->finished = true;
+}
+
+void on_resource_failed(WebKitWebResource*, GError*, gpointer data) { static_cast<Load*>(data)->finished = true; }
+
+void on_resource_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!uri || !std::string_view(uri).starts_with(orvane::gtk::kCallOrigin)) return;
+  run.loads.push_back(std::make_unique<Load>());
+  Load* load = run.loads.back().get();
+  load->uri = uri;
+  g_signal_connect(resource, "finished", G_CALLBACK(on_resource_finished), load);
+  g_signal_connect(resource, "failed", G_CALLBACK(on_resource_failed), load);
+}
+
 gboolean on_harness_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer data) {
   auto& run = *static_cast<Run*>(data);
   gchar* what = jsc_value_to_string(value);
-  const bool asks_stderr = what && std::string(what) == "stderr";
+  const std::string asked = what ? what : "";
   g_free(what);
-  if (!asks_stderr) {
+  std::string answer;
+  if (asked == "stderr") {
+    answer = run.capture->text();
+  } else if (asked == "loads") {
+    json list = json::array();
+    for (const auto& l : run.loads)
+      list.push_back({{"uri", l->uri}, {"status", l->status}, {"finished", l->finished}});
+    answer = list.dump(-1, ' ', false, json::error_handler_t::replace);
+  } else {
     webkit_script_message_reply_return_error_message(reply, "unknown harness request");
     return TRUE;
   }
-  JSCValue* text = jsc_value_new_string(jsc_value_get_context(value), run.capture->text().c_str());
+  JSCValue* text = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
   webkit_script_message_reply_return_value(reply, text);
   g_object_unref(text);
   return TRUE;
@@ -366,6 +408,7 @@ int main(int argc, char** argv) {
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_harness_message), &run);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHarnessHandler, nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &run);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), &run);
 
   g_timeout_add_seconds(
       static_cast<guint>(run.options.timeout_seconds),

@@ -9,6 +9,10 @@
 #                files and a missing path 10,000 times; every request
 #                answered with the file, and the shell's resident set after
 #                the soak within 1000 kB of its value after the first 1,000.
+#   dropped-calls  one session of the e2e harness whose page sends 500 calls
+#                of 1 MB each with a wrong key; the shell's resident set after
+#                them within 20 MB of its value before them, and the next
+#                genuine call answered.
 #   leaks        start, page, Alt+F4 of the sanitizer build (build/linux-asan)
 #                with LeakSanitizer checking at the process's end; no leak
 #                outside the suppressions in lsan.supp.
@@ -80,6 +84,18 @@ if [ "$harness_built" = 1 ]; then
   result soak $rc "($((SECONDS - start)) s)"
 else
   result soak 1 "(the e2e harness did not build; see $logs/build.log)"
+fi
+
+# --- dropped-calls
+start=$SECONDS
+if [ "$harness_built" = 1 ]; then
+  "$build/tests/endurance/rss_marks" --mark 102030 --mark 203040 --max-growth-kib 20480 -- \
+    "$build/tests/e2e/e2e_harness" --timeout 300 "$here/dropped_calls.test.js" >"$logs/dropped-calls.log" 2>&1
+  rc=$?
+  grep -E '^(FAIL|rss_marks: (at|growth|the program ended|left))' "$logs/dropped-calls.log"
+  result dropped-calls $rc "($((SECONDS - start)) s)"
+else
+  result dropped-calls 1 "(the e2e harness did not build; see $logs/build.log)"
 fi
 
 # --- leaks

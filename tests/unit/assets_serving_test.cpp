@@ -241,13 +241,5 @@ TEST(AssetLookup, PolicyTextOnlyForPages) {
   EXPECT_FALSE(plain->csp);
 }
 
-TEST(AssetServing, BadRequestAnswer) {
-  const WebResponse r = bad_request_response();
-  EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.reason, "Bad Request");
-  EXPECT_TRUE(r.body.empty());
-  EXPECT_TRUE(r.headers.empty());
-}
-
 }  // namespace
 }  // namespace orvane

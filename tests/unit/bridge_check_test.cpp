@@ -62,7 +62,7 @@ TEST(BridgeCheck, EveryCallAndItsAnswer) {
     SCOPED_TRACE(row.cmd + " / " + row.channel.value_or("(no header)"));
     const std::string expected_json = nlohmann::json(row.answer).dump();
 
-    InvokeCall call{.cmd = row.cmd, .payload = "{}", .options = "{}", .callback = 1, .error = 2, .key = h.key,
+    InvokeCall call{.cmd = row.cmd, .callback = 1, .error = 2, .key = h.key,
                     .headers = channel_headers(row)};
     auto direct = h.bridge.permission_check(call, main_page());
     ASSERT_TRUE(direct);
@@ -126,7 +126,7 @@ TEST(BridgeCheck, WrongKeyIsDroppedWithOneLineAndNoKey) {
       testing::internal::CaptureStderr();
       bool answered = true;
       if (path == 0) {
-        InvokeCall call{.cmd = "plugin:window|toggle_maximize", .payload = "{}", .options = "{}", .callback = 1,
+        InvokeCall call{.cmd = "plugin:window|toggle_maximize", .callback = 1,
                         .error = 2, .key = sent, .headers = {}};
         answered = h.bridge.permission_check(call, main_page()).has_value();
       } else if (path == 1) {
@@ -164,7 +164,7 @@ CallerScope local_window(std::string label) {
 }
 
 std::string answer_of(Harness& h, std::string cmd, const CallingWebview& caller = main_page()) {
-  InvokeCall call{.cmd = std::move(cmd), .payload = "{}", .options = "{}", .callback = 1, .error = 2, .key = h.key,
+  InvokeCall call{.cmd = std::move(cmd), .callback = 1, .error = 2, .key = h.key,
                   .headers = {}};
   auto a = h.bridge.permission_check(call, caller);
   return a ? a->json : "(dropped)";

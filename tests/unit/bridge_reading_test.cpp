@@ -63,9 +63,6 @@ TEST(BridgeRequest, UnreadableCallsAreAnsweredWithTheReason) {
        "unknown body content type"},
       {"octet body", [](WebRequest& r) { set_header(r, "Content-Type", "application/octet-stream"); }, 415,
        "unknown body content type"},
-      {"body not JSON", [](WebRequest& r) { r.body = {'{', 'x'}; }, 400, "the body is not JSON"},
-      {"empty body", [](WebRequest& r) { r.body.clear(); }, 400, "the body is not JSON"},
-      {"no command", [](WebRequest& r) { r.uri = "bridge://localhost/"; }, 400, "names no command"},
       {"no path", [](WebRequest& r) { r.uri = "bridge://localhost"; }, 400, "names no command"},
       {"no scheme", [](WebRequest& r) { r.uri = "my_command"; }, 400, "no scheme"},
       {"bad escape", [](WebRequest& r) { r.uri = "bridge://localhost/a%zzb"; }, 400, "bad percent-escape"},
@@ -114,8 +111,18 @@ TEST(BridgeRequest, WhatTheReaderAccepts) {
   r.uri = "bridge://localhost/%FF%FE";
   EXPECT_EQ(answer(r), "\"Command \xEF\xBF\xBD\xEF\xBF\xBD not found\"");
 
-  r = call_request("my_command", h.key, {}, "[1, \"two\", null]");
-  EXPECT_EQ(answer(r), "\"Command my_command not found\"");
+  // The body is not read: the answer is the same whatever it holds.
+  for (const std::string& body : std::vector<std::string>{"[1, \"two\", null]", "{x", "", std::string(1 << 20, '[')}) {
+    r = call_request("my_command", h.key, {}, body);
+    EXPECT_EQ(answer(r), "\"Command my_command not found\"") << body.substr(0, 20);
+  }
+
+  // The empty name is an application command, as on the message channel.
+  r = call_request("", h.key);
+  EXPECT_EQ(r.uri, "bridge://localhost/");
+  EXPECT_EQ(answer(r), "\"Command  not found\"");
+  EXPECT_EQ(h.bridge.handle_message(call_message("", h.key), main_page()),
+            "window.__ORVANE_INTERNALS__.runCallback(12, \"Command  not found\");");
 }
 
 TEST(BridgeRequest, ReadCallCarriesEveryPart) {
@@ -126,7 +133,6 @@ TEST(BridgeRequest, ReadCallCarriesEveryPart) {
   EXPECT_EQ(call->key, "KEY");
   EXPECT_EQ(call->callback, 11u);
   EXPECT_EQ(call->error, 12u);
-  EXPECT_EQ(call->payload, "{\"title\":\"x\"}");
   EXPECT_EQ(bridge::find_header(call->headers, "orvane-channel-id"), "3");
 }
 
@@ -222,7 +228,5 @@ TEST(BridgeMessage, WhatTheReaderAccepts) {
   ASSERT_TRUE(call);
   EXPECT_EQ(call->cmd, "plugin:x|y");
   EXPECT_EQ(call->key, "K");
-  EXPECT_EQ(call->payload, "{}");
-  EXPECT_EQ(call->options, "{\"headers\":{\"A\":\"1\"}}");
   EXPECT_EQ(call->headers, (std::vector<HttpHeader>{{"A", "1"}}));
 }

@@ -101,11 +101,18 @@ std::optional<WebResponse> CallBridge::handle_request(const WebRequest& request,
 }
 
 std::optional<std::string> CallBridge::handle_message(std::string_view message, const CallingWebview& caller) {
-  auto call = bridge::read_message_call(message);
-  if (!call) return bridge::unreadable_script("cannot read the call: " + call.error().reason);
-  auto answer = permission_check(*call, caller);
+  auto read = bridge::read_message_parts(message);
+  if (!read) return bridge::unreadable_script("cannot read the call: " + read.error().reason);
+  InvokeCall& call = read->call;
+  // The options are read only for a call that will not be dropped.
+  if (same_key(call.key, key_)) {
+    auto headers = bridge::message_headers(read->options);
+    if (!headers) return bridge::unreadable_script("cannot read the call: " + headers.error().reason);
+    call.headers = std::move(*headers);
+  }
+  auto answer = permission_check(call, caller);
   if (!answer) return std::nullopt;
-  return bridge::answer_script(*call, *answer);
+  return bridge::answer_script(call, *answer);
 }
 
 }  // namespace orvane

@@ -22,9 +22,9 @@ struct CallingWebview {
 
 // One call, as read off either channel.
 struct InvokeCall {
-  std::string cmd;      // full name: "plugin:window|toggle_maximize", or an app command
-  std::string payload;  // JSON text
-  std::string options;  // JSON text
+  // The payload and options are not carried: no command of this
+  // application takes them (the options' headers are below).
+  std::string cmd;  // full name: "plugin:window|toggle_maximize", or an app command
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string key;                   // the invocation key the page sent

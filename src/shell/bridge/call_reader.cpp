@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 #include "shell/bridge/wire.hpp"
 
 namespace orvane::bridge {
@@ -9,8 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-// Deeper payloads are refused: writing them out again recurses.
-constexpr int kMaxDepth = 128;
+// Deeper messages are refused, which bounds what the reader keeps for them.
+constexpr std::size_t kMaxDepth = 128;
 
 Unexpected<ReadError> fail(std::string reason) { return unexpected(ReadError{400, std::move(reason)}); }
 
@@ -46,11 +48,12 @@ Expected<std::string, ReadError> command_of(std::string_view uri) {
   std::string_view rest = uri.substr(scheme_end + 3);
   auto slash = rest.find('/');
   if (slash == std::string_view::npos) return fail("the call address names no command");
+  // An empty path after the "/" is the empty name, an application command
+  // like any other.
   std::string_view path = rest.substr(slash + 1);
   path = path.substr(0, path.find_first_of("?#"));
   auto command = percent_decode(path);
   if (!command) return fail("the command name has a bad percent-escape");
-  if (command->empty()) return fail("the call address names no command");
   return *command;
 }
 
@@ -70,6 +73,91 @@ Expected<std::uint32_t, ReadError> callback_header(const WebRequest& request, st
 }
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The longest name among a message's parts ("callback", "payload", ...).
+constexpr std::size_t kLongestPartName = 8;
+
+// Finds where the values of a JSON text begin and end without decoding
+// them, so that a big payload costs one pass over its bytes and no memory.
+// Inside a value only strings and brackets are checked.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : s_(text) {}
+
+  void space() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+  }
+  bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  bool done() const { return i_ == s_.size(); }
+  bool eat(char c) {
+    space();
+    if (!at(c)) return false;
+    ++i_;
+    return true;
+  }
+
+  // The text of the next value.
+  Expected<std::string_view, ReadError> value() {
+    space();
+    const std::size_t start = i_;
+    if (done()) return fail("the message is not JSON");
+    const char c = s_[i_];
+    if (c == '"') {
+      if (!skip_string()) return fail("the message is not JSON");
+    } else if (c == '{' || c == '[') {
+      auto nested = skip_nested();
+      if (!nested) return unexpected(std::move(nested.error()));
+    } else {
+      while (i_ < s_.size() && std::string_view(",:{}[]\" \t\n\r").find(s_[i_]) == std::string_view::npos) ++i_;
+      if (i_ == start) return fail("the message is not JSON");
+    }
+    return s_.substr(start, i_ - start);
+  }
+
+ private:
+  // From the opening quote to past the closing one.
+  bool skip_string() {
+    for (++i_; i_ < s_.size(); ++i_) {
+      const unsigned char c = static_cast<unsigned char>(s_[i_]);
+      if (c == '"') {
+        ++i_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') ++i_;
+    }
+    return false;
+  }
+
+  // From an opening bracket to past its closing one. The message itself is
+  // the first level.
+  Expected<void, ReadError> skip_nested() {
+    std::string closers;
+    while (i_ < s_.size()) {
+      const char c = s_[i_];
+      if (c == '"') {
+        if (!skip_string()) return fail("the message is not JSON");
+        continue;
+      }
+      if (c == '{' || c == '[') {
+        closers.push_back(c == '{' ? '}' : ']');
+        if (closers.size() + 1 > kMaxDepth) return fail("the message is nested too deeply");
+      } else if (c == '}' || c == ']') {
+        if (closers.empty() || closers.back() != c) return fail("the message is not JSON");
+        closers.pop_back();
+        if (closers.empty()) {
+          ++i_;
+          return {};
+        }
+      }
+      ++i_;
+    }
+    return fail("the message is not JSON");
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
 
 }  // namespace
 
@@ -94,77 +182,118 @@ Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request) {
   if (!content_type) return unexpected(ReadError{415, "the body has no content type"});
   if (!is_json_media_type(*content_type))
     return unexpected(ReadError{415, "unknown body content type (expected application/json)"});
-  std::string body(request.body.begin(), request.body.end());
-  if (!json::accept(body)) return fail("the body is not JSON");
-  call.payload = std::move(body);
-  call.options = "{}";
+  // The payload is not read: no command of this application takes one.
   call.headers = request.headers;
   return call;
 }
 
-Expected<InvokeCall, ReadError> read_message_call(std::string_view message) {
-  bool too_deep = false;
-  json::parser_callback_t depth_guard = [&](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth > kMaxDepth)
-      too_deep = true;
-    return !too_deep;
-  };
-  json m = json::parse(message.begin(), message.end(), depth_guard, /*allow_exceptions=*/false);
-  if (too_deep) return fail("the message is nested too deeply");
-  if (m.is_discarded()) return fail("the message is not JSON");
-  if (!m.is_object()) return fail("the message is not a JSON object");
+Expected<MessageCall, ReadError> read_message_parts(std::string_view message) {
+  Scanner scan(message);
+  const auto not_json = [] { return fail("the message is not JSON"); };
+  scan.space();
+  if (!scan.at('{')) {
+    // Only to say which fault it is; nothing of it is kept.
+    if (json::accept(message)) return fail("the message is not a JSON object");
+    return not_json();
+  }
+  std::map<std::string, std::string_view, std::less<>> parts;
+  scan.eat('{');
+  if (!scan.eat('}')) {
+    while (true) {
+      auto name = scan.value();
+      if (!name) return unexpected(std::move(name.error()));
+      if (!name->starts_with('"') || !scan.eat(':')) return not_json();
+      auto value = scan.value();
+      if (!value) return unexpected(std::move(value.error()));
+      // Only the parts of a call are decoded; their names are short.
+      if (name->size() <= kLongestPartName + 2) {
+        json decoded = json::parse(*name, nullptr, false);
+        if (!decoded.is_string()) return not_json();
+        parts[decoded.get<std::string>()] = *value;
+      }
+      if (scan.eat(',')) continue;
+      if (scan.eat('}')) break;
+      return not_json();
+    }
+  }
+  scan.space();
+  if (!scan.done()) return not_json();
 
-  auto part = [&](const char* name) -> const json* {
-    auto it = m.find(name);
-    return it == m.end() ? nullptr : &*it;
+  auto part = [&](const char* name) -> Expected<std::string_view, ReadError> {
+    auto it = parts.find(name);
+    if (it == parts.end()) return fail(std::string("missing \"") + name + "\"");
+    return it->second;
   };
   auto text_part = [&](const char* name) -> Expected<std::string, ReadError> {
-    const json* p = part(name);
-    if (!p) return fail(std::string("missing \"") + name + "\"");
-    if (!p->is_string()) return fail(std::string("\"") + name + "\" is not a string");
-    return p->get<std::string>();
+    auto raw = part(name);
+    if (!raw) return unexpected(std::move(raw.error()));
+    json p = json::parse(*raw, nullptr, false);
+    if (p.is_discarded()) return not_json();
+    if (!p.is_string()) return fail(std::string("\"") + name + "\" is not a string");
+    return p.get<std::string>();
   };
   auto number_part = [&](const char* name) -> Expected<std::uint32_t, ReadError> {
-    const json* p = part(name);
-    if (!p) return fail(std::string("missing \"") + name + "\"");
-    if (!p->is_number_unsigned() || p->get<std::uint64_t>() > 0xFFFFFFFFu)
+    auto raw = part(name);
+    if (!raw) return unexpected(std::move(raw.error()));
+    json p = json::parse(*raw, nullptr, false);
+    if (p.is_discarded()) return not_json();
+    if (!p.is_number_unsigned() || p.get<std::uint64_t>() > 0xFFFFFFFFu)
       return fail(std::string("\"") + name + "\" is not an unsigned 32-bit number");
-    return static_cast<std::uint32_t>(p->get<std::uint64_t>());
+    return static_cast<std::uint32_t>(p.get<std::uint64_t>());
   };
 
-  InvokeCall call;
+  MessageCall m;
   auto cmd = text_part("cmd");
   if (!cmd) return unexpected(std::move(cmd.error()));
   auto callback = number_part("callback");
   if (!callback) return unexpected(std::move(callback.error()));
   auto error = number_part("error");
   if (!error) return unexpected(std::move(error.error()));
-  const json* payload = part("payload");
-  if (!payload) return fail("missing \"payload\"");
-  const json* options = part("options");
-  if (!options) return fail("missing \"options\"");
-  if (!options->is_object() && !options->is_null()) return fail("\"options\" is not an object");
+  // The payload is delimited, never decoded: no command of this
+  // application takes one.
+  auto payload = part("payload");
+  if (!payload) return unexpected(std::move(payload.error()));
+  auto options = part("options");
+  if (!options) return unexpected(std::move(options.error()));
+  if (!options->starts_with('{') && *options != "null") {
+    if (json::accept(*options)) return fail("\"options\" is not an object");
+    return not_json();
+  }
   auto key = text_part("key");
   if (!key) return unexpected(std::move(key.error()));
 
-  call.cmd = std::move(*cmd);
-  call.callback = *callback;
-  call.error = *error;
-  call.payload = dump(*payload);
-  call.options = dump(*options);
-  call.key = std::move(*key);
+  m.call.cmd = std::move(*cmd);
+  m.call.callback = *callback;
+  m.call.error = *error;
+  m.call.key = std::move(*key);
+  m.options = *options;
+  return m;
+}
+
+Expected<std::vector<HttpHeader>, ReadError> message_headers(std::string_view options) {
+  std::vector<HttpHeader> headers;
+  json o = json::parse(options.begin(), options.end(), nullptr, /*allow_exceptions=*/false);
+  if (o.is_discarded()) return fail("the message is not JSON");
   // The page's own headers (the channel number among them) ride in the
   // options on this channel.
-  if (options->is_object())
-    if (auto h = options->find("headers"); h != options->end() && h->is_object())
+  if (o.is_object())
+    if (auto h = o.find("headers"); h != o.end() && h->is_object())
       for (const auto& [name, value] : h->items()) {
         if (value.is_string())
-          call.headers.push_back({name, value.get<std::string>()});
+          headers.push_back({name, value.get<std::string>()});
         else if (value.is_number())
-          call.headers.push_back({name, dump(value)});
+          headers.push_back({name, dump(value)});
       }
-  return call;
+  return headers;
+}
+
+Expected<InvokeCall, ReadError> read_message_call(std::string_view message) {
+  auto m = read_message_parts(message);
+  if (!m) return unexpected(std::move(m.error()));
+  auto headers = message_headers(m->options);
+  if (!headers) return unexpected(std::move(headers.error()));
+  m->call.headers = std::move(*headers);
+  return std::move(m->call);
 }
 
 }  // namespace orvane::bridge

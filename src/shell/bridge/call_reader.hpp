@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/expected.hpp"
 #include "shell/bridge/call_bridge.hpp"
@@ -15,10 +16,22 @@ struct ReadError {
 };
 
 // A POST to the call origin: the command in the path, key and callback
-// numbers in headers, the payload as a JSON body.
+// numbers in headers, the payload as a JSON body (which is not read).
 Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request);
 
-// A JSON text with the parts cmd, callback, error, payload, options and key.
+// A JSON text with the parts cmd, callback, error, payload, options and key,
+// read as far as the key check needs: every part but the payload, which is
+// only delimited, and the options, whose text is kept for message_headers.
+struct MessageCall {
+  InvokeCall call;               // without its headers
+  std::string_view options;      // a view into the message
+};
+Expected<MessageCall, ReadError> read_message_parts(std::string_view message);
+
+// The page's headers, which ride in the options on this channel.
+Expected<std::vector<HttpHeader>, ReadError> message_headers(std::string_view options);
+
+// Both steps at once.
 Expected<InvokeCall, ReadError> read_message_call(std::string_view message);
 
 }  // namespace orvane::bridge

@@ -3,7 +3,8 @@
 // the closure only, so neither the public functions' text nor anything the
 // page can reach later shows it. Everything the script relies on is taken
 // while the page has not run yet, and the objects that carry the key have no
-// prototype, so a page that patches built-ins sees no call's key.
+// prototype, so a page that patches built-ins sees no call's key. The same
+// script starts window drags from the page's drag regions.
 #include <string>
 
 #include "shell/bridge/call_bridge.hpp"
@@ -13,24 +14,51 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view kBody = R"js(
-  var nativeFetch = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
-  var NativeHeaders = window.Headers;
+  // Taken now, while the page has not run: a page that replaces a built-in
+  // later must not see a call being built. Methods are called through
+  // "uncurried" copies (f(thisValue, ...)), so a patched prototype or a
+  // patched Function.prototype.call changes nothing here.
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  var create = Object.create;
+  var freeze = Object.freeze;
+  var defineProperty = Object.defineProperty;
+  var toText = String;
+  var NativeError = Error;
+  var NativeMap = Map;
+  var mapGet = uncurry(Map.prototype.get);
+  var mapSet = uncurry(Map.prototype.set);
+  var mapDelete = uncurry(Map.prototype.delete);
   var NativePromise = Promise;
+  var then = uncurry(Promise.prototype.then);
+  var nativeFetch = typeof window.fetch === "function" ? uncurry(window.fetch) : null;
+  var NativeHeaders = window.Headers;
+  var headersForEach = NativeHeaders ? uncurry(NativeHeaders.prototype.forEach) : null;
+  var headersGet = NativeHeaders ? uncurry(NativeHeaders.prototype.get) : null;
+  var NativeResponse = window.Response;
+  var responseHeaders = NativeResponse ? uncurry(Object.getOwnPropertyDescriptor(NativeResponse.prototype, "headers").get) : null;
+  var responseText = NativeResponse ? uncurry(NativeResponse.prototype.text) : null;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var encode = encodeURIComponent;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var handler = handlers && handlers[handlerName];
-  var postToHost = handler ? handler.postMessage.bind(handler)
-      : window.chrome && window.chrome.webview ? window.chrome.webview.postMessage.bind(window.chrome.webview)
+  var postToHost = handler ? uncurry(handler.postMessage).bind(null, handler)
+      : window.chrome && window.chrome.webview ? uncurry(window.chrome.webview.postMessage).bind(null, window.chrome.webview)
       : null;
+  var NativeElement = window.Element;
+  var hasAttribute = NativeElement ? uncurry(NativeElement.prototype.hasAttribute) : null;
+  var listen = typeof window.addEventListener === "function" ? uncurry(window.addEventListener) : null;
+
+  // Objects without a prototype: nothing the page puts on Object.prototype
+  // (a setter, a getter, toJSON) is reached when they are written or sent.
+  function record() { return create(null); }
 
   // Header names as Headers writes them; the page's own headers never stand
   // in for these.
   var reserved = record();
   [keyHeader, callbackHeader, errorHeader, "Content-Type"].forEach(function (n) { reserved[n.toLowerCase()] = true; });
 
-  var callbacks = new Map();
+  var callbacks = new NativeMap();
   var nextId = 1;
   // Once a request has failed in this page, calls go on the message channel.
   var useMessages = nativeFetch === null;
@@ -38,25 +66,23 @@ constexpr std::string_view kBody = R"js(
   function register(fn) {
     var id = nextId;
     nextId = nextId >= 0xFFFFFFFF ? 1 : nextId + 1;
-    callbacks.set(id, fn);
+    mapSet(callbacks, id, fn);
     return id;
   }
 
   function runCallback(id, value) {
-    var fn = callbacks.get(id);
+    var fn = mapGet(callbacks, id);
     if (fn) fn(value);
   }
 
-  function record() { return Object.create(null); }
-
   function pageHeaders(options) {
     var out = record();
-    if (options && options.headers) new NativeHeaders(options.headers).forEach(function (v, k) { out[k] = v; });
+    if (options && options.headers) headersForEach(new NativeHeaders(options.headers), function (v, k) { out[k] = v; });
     return out;
   }
 
   function sendMessage(cmd, callback, error, payload, headers) {
-    if (!postToHost) throw new Error("the call bridge has no channel to the native side");
+    if (!postToHost) throw new NativeError("the call bridge has no channel to the native side");
     var options = record();
     options.headers = headers;
     var m = record();
@@ -70,15 +96,15 @@ constexpr std::string_view kBody = R"js(
   }
 
   function settle(response, callback, error) {
-    var kind = response.headers.get(responseHeader);
-    return response.text().then(function (text) {
+    var kind = headersGet(responseHeaders(response), responseHeader);
+    return then(responseText(response), function (text) {
       var value;
       try { value = parse(text); } catch (e) { value = text; }
       runCallback(kind === "ok" ? callback : error, value);
     });
   }
 
-  function failed(error, e) { runCallback(error, String(e && e.message ? e.message : e)); }
+  function failed(error, e) { runCallback(error, toText(e && e.message ? e.message : e)); }
 
   function viaMessage(cmd, callback, error, payload, headers) {
     try { sendMessage(cmd, callback, error, payload, headers); } catch (e) { failed(error, e); }
@@ -90,15 +116,15 @@ constexpr std::string_view kBody = R"js(
     for (var name in headers) if (!reserved[name]) h[name] = headers[name];
     h["Content-Type"] = "application/json";
     h[keyHeader] = invokeKey;
-    h[callbackHeader] = String(callback);
-    h[errorHeader] = String(error);
+    h[callbackHeader] = toText(callback);
+    h[errorHeader] = toText(error);
     var init = record();
     init.method = "POST";
     init.headers = h;
     var body = stringify(payload);
     init.body = body === undefined ? "null" : body;
-    nativeFetch(callOrigin + "/" + encode(cmd), init).then(function (response) {
-      return settle(response, callback, error).catch(function (e) { failed(error, e); });
+    then(nativeFetch(window, callOrigin + "/" + encode(cmd), init), function (response) {
+      return then(settle(response, callback, error), undefined, function (e) { failed(error, e); });
     }, function () {
       useMessages = true;
       viaMessage(cmd, callback, error, payload, headers);
@@ -108,11 +134,11 @@ constexpr std::string_view kBody = R"js(
   // Calls a native command; the promise settles with the command's answer.
   function invoke(cmd, payload, options) {
     return new NativePromise(function (resolve, reject) {
-      function forget() { callbacks.delete(callback); callbacks.delete(error); }
+      function forget() { mapDelete(callbacks, callback); mapDelete(callbacks, error); }
       var callback = register(function (value) { forget(); resolve(value); });
       var error = register(function (value) { forget(); reject(value); });
       try {
-        send(String(cmd), callback, error, payload === undefined ? null : payload, pageHeaders(options));
+        send(toText(cmd), callback, error, payload === undefined ? null : payload, pageHeaders(options));
       } catch (e) {
         forget();
         throw e;
@@ -120,8 +146,21 @@ constexpr std::string_view kBody = R"js(
     });
   }
 
-  Object.defineProperty(window, internalsName, {
-    value: Object.freeze({ invoke: invoke, runCallback: runCallback }),
+  // A press of the main button on an element that carries the drag-region
+  // attribute asks the window to follow the pointer; a double press asks it
+  // to toggle its maximisation. The answer (a refusal, with this
+  // application's permissions) needs nothing done.
+  function ignore() {}
+  function onPress(event) {
+    var target = event.target;
+    if (event.button !== 0 || !(target instanceof NativeElement) || !hasAttribute(target, dragAttribute)) return;
+    var cmd = event.detail === 2 ? "plugin:window|toggle_maximize" : "plugin:window|start_dragging";
+    then(invoke(cmd), undefined, ignore);
+  }
+  if (listen && NativeElement) listen(window, "mousedown", onPress, true);
+
+  defineProperty(window, internalsName, {
+    value: freeze({ invoke: invoke, runCallback: runCallback }),
     writable: false, configurable: false, enumerable: false
   });
 })();
@@ -143,6 +182,7 @@ std::string CallBridge::page_script() const {
   s += js_var("callbackHeader", bridge::kCallbackHeader);
   s += js_var("errorHeader", bridge::kErrorHeader);
   s += js_var("responseHeader", bridge::kResponseHeader);
+  s += js_var("dragAttribute", bridge::kDragRegionAttribute);
   s += kBody;
   return s;
 }

@@ -22,6 +22,9 @@ inline constexpr std::string_view kResponseHeader = "Orvane-Response";  // "ok" 
 // The channel number of the channel-data fetch command.
 inline constexpr std::string_view kChannelHeader = "Orvane-Channel-Id";
 
+// The attribute that marks an element of the page as the window's drag region.
+inline constexpr std::string_view kDragRegionAttribute = "data-orvane-drag-region";
+
 // The reserved channel module and its one command, which every page may call.
 inline constexpr std::string_view kChannelModule = "__channel";
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__channel|fetch";

@@ -11,7 +11,11 @@
 namespace orvane::gtk {
 namespace {
 
-// Reads the request into the shell's form; false when it cannot be read.
+// Reads the request's address, method and headers into the shell's form;
+// false when it cannot be read. The body is never read: no answer of this
+// shell depends on it, and webkit_uri_scheme_request_get_http_body ends the
+// process with SIGSEGV when the page's body is backed by a Blob (a File,
+// FormData with a file), which any page can send.
 bool read_request(WebKitURISchemeRequest* request, WebRequest& out) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -25,19 +29,6 @@ bool read_request(WebKitURISchemeRequest* request, WebRequest& out) {
           static_cast<WebRequest*>(user)->headers.push_back({name, value});
         },
         &out);
-  }
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    std::uint8_t buf[4096];
-    while (true) {
-      gsize n = 0;
-      if (!g_input_stream_read_all(body, buf, sizeof buf, &n, nullptr, nullptr)) {
-        g_object_unref(body);
-        return false;
-      }
-      out.body.insert(out.body.end(), buf, buf + n);
-      if (n < sizeof buf) break;
-    }
-    g_object_unref(body);
   }
   return true;
 }
@@ -207,9 +198,11 @@ void GtkShell::on_call_request(WebKitURISchemeRequest* request, gpointer self) {
   if (!read_request(request, req)) return finish(request, bad_request_response());
   auto answer = shell->bridge_->handle_request(req, shell->caller_of(webkit_uri_scheme_request_get_web_view(request)));
   if (answer) return finish(request, std::move(*answer));
-  // A dropped call gets no answer: the request stays pending while we live.
-  g_object_ref(request);
-  shell->unanswered_.emplace_back(request);
+  // A dropped call gets no answer, and keeps nothing of ours or the web
+  // view's: the request ends at once as a failed load, with no response.
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "dropped");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
 }
 
 void GtkShell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {

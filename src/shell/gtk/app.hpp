@@ -5,7 +5,6 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +62,6 @@ class GtkShell : public AppHandle {
   GPtr<WebKitWebContext> context_;
   GPtr<WebKitUserContentManager> content_;
   std::vector<ShellWindow> windows_;
-  std::list<GPtr<WebKitURISchemeRequest>> unanswered_;  // dropped calls, held until exit
   bool running_ = false;
 };
 
