@@ -2,7 +2,8 @@
 """Checks the built Windows executable: image header, resources, the icon
 images against the window icon compiled into the definition, the version
 block, the manifest, the installer-kind marker, imports, exports and
-certificate. Run with Debian's python3 (it has pefile):
+certificate; then damaged copies of the file, each of which the group that
+guards the damaged part must reject. Run with Debian's python3 (it has pefile):
 
     /usr/bin/python3 tests/windows/check_pe.py EXE SOURCE_DIR DEFINITION_DATA_CPP
 
@@ -211,23 +212,32 @@ def check_version_query(pe):
 
 # --- the checks -------------------------------------------------------------
 
+# Every header setting the product fixes, compared whole: a flag the linker
+# adds on its own counts as much as one that is missing.
+HEADER_FIELDS = [
+    ('FILE_HEADER', 'Machine', 0x8664, 'machine x86-64'),
+    # executable image, large-address aware; no "stripped" flags, not a DLL
+    ('FILE_HEADER', 'Characteristics', 0x0002 | 0x0020, 'image characteristics'),
+    ('OPTIONAL_HEADER', 'Magic', 0x20B, 'PE32+ magic'),
+    ('OPTIONAL_HEADER', 'Subsystem', 2, 'subsystem Windows GUI'),
+    ('OPTIONAL_HEADER', 'MajorOperatingSystemVersion', 6, 'OS version major'),
+    ('OPTIONAL_HEADER', 'MinorOperatingSystemVersion', 0, 'OS version minor'),
+    ('OPTIONAL_HEADER', 'MajorSubsystemVersion', 6, 'subsystem version major'),
+    ('OPTIONAL_HEADER', 'MinorSubsystemVersion', 0, 'subsystem version minor'),
+    # high-entropy VA, dynamic base, NX compatible, terminal-server aware
+    ('OPTIONAL_HEADER', 'DllCharacteristics', 0x0020 | 0x0040 | 0x0100 | 0x8000, 'DLL characteristics'),
+    ('OPTIONAL_HEADER', 'SizeOfStackReserve', 1048576, 'stack reserve'),
+    ('OPTIONAL_HEADER', 'SizeOfStackCommit', 4096, 'stack commit'),
+    ('OPTIONAL_HEADER', 'SizeOfHeapReserve', 1048576, 'heap reserve'),
+    ('OPTIONAL_HEADER', 'SizeOfHeapCommit', 4096, 'heap commit'),
+    ('OPTIONAL_HEADER', 'CheckSum', 0, 'header checksum'),
+]
+
+
 def check_header(pe):
-    fh, oh = pe.FILE_HEADER, pe.OPTIONAL_HEADER
-    expect_eq(oh.Magic, 0x20B, 'PE32+ magic')
-    expect_eq(fh.Machine, 0x8664, 'machine x86-64')
-    expect_eq(oh.Subsystem, 2, 'subsystem Windows GUI')
-    expect_eq((oh.MajorOperatingSystemVersion, oh.MinorOperatingSystemVersion), (6, 0), 'OS version')
-    expect_eq((oh.MajorSubsystemVersion, oh.MinorSubsystemVersion), (6, 0), 'subsystem version')
-    expect(fh.Characteristics & 0x0002, 'executable image')
-    expect(fh.Characteristics & 0x0020, 'large-address aware')
-    expect(not fh.Characteristics & 0x0001, 'relocations not stripped')
-    expect(not fh.Characteristics & 0x2000, 'not a DLL')
-    # high-entropy VA, dynamic base, NX compatible, terminal-server aware; nothing else
-    expect_eq(hex(oh.DllCharacteristics), hex(0x0020 | 0x0040 | 0x0100 | 0x8000), 'DLL characteristics')
-    expect_eq((oh.SizeOfStackReserve, oh.SizeOfStackCommit), (1048576, 4096), 'stack reserve/commit')
-    expect_eq((oh.SizeOfHeapReserve, oh.SizeOfHeapCommit), (1048576, 4096), 'heap reserve/commit')
-    expect_eq(oh.CheckSum, 0, 'header checksum')
-    reloc = oh.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_BASERELOC']]
+    for header, field, wanted, what in HEADER_FIELDS:
+        expect_eq(hex(getattr(getattr(pe, header), field)), hex(wanted), what)
+    reloc = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_BASERELOC']]
     expect(reloc.Size > 0 and hasattr(pe, 'DIRECTORY_ENTRY_BASERELOC'), 'base relocations present')
 
 
@@ -326,12 +336,8 @@ def check_marker(pe):
     expect_eq(pe.get_data(target, 4), b'NSS\0', 'marker text')
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__)
-        return 2
-    exe, source_dir, definition_cpp = sys.argv[1:]
-    pe = pefile.PE(exe)
+def check_groups(pe, source_dir, definition_cpp):
+    """Runs every group on one image: [(name, None or the failure text)]."""
     res = {}
     groups = [
         ('image header', lambda: check_header(pe)),
@@ -344,14 +350,91 @@ def main():
         ('manifest', lambda: check_manifest(res, source_dir)),
         ('installer-kind marker', lambda: check_marker(pe)),
     ]
-    failed = 0
+    out = []
     for name, check in groups:
         try:
             check()
-            print(f'PASS pe: {name}')
-        except (Failed, KeyError, struct.error, pefile.PEFormatError) as e:
+            out.append((name, None))
+        except (Failed, KeyError, IndexError, AttributeError, struct.error, pefile.PEFormatError) as e:
+            out.append((name, str(e) or type(e).__name__))
+    return out
+
+
+# --- corrupted copies ---------------------------------------------------------
+# Each takes the image and its bytes and damages the copy in one place.
+
+def resource_leaf(pe, rtype):
+    """The language entry of the first resource of a type."""
+    t = next(t for t in pe.DIRECTORY_ENTRY_RESOURCE.entries if t.id == rtype)
+    return t.directory.entries[0].directory.entries[0]
+
+
+def flip_image_flag(pe, data):
+    off = pe.FILE_HEADER.get_field_absolute_offset('Characteristics')
+    struct.pack_into('<H', data, off, struct.unpack_from('<H', data, off)[0] ^ 0x0200)
+
+
+def flip_load_flag(pe, data):
+    off = pe.OPTIONAL_HEADER.get_field_absolute_offset('DllCharacteristics')
+    struct.pack_into('<H', data, off, struct.unpack_from('<H', data, off)[0] ^ 0x0040)
+
+
+def manifest_in_german(pe, data):
+    leaf = resource_leaf(pe, RT_MANIFEST)
+    struct.pack_into('<I', data, leaf.struct.get_field_absolute_offset('Name'), 1031)
+
+
+def manifest_one_byte_longer(pe, data):
+    d = resource_leaf(pe, RT_MANIFEST).data.struct
+    struct.pack_into('<I', data, d.get_field_absolute_offset('Size'), d.Size + 1)
+
+
+def marker_points_elsewhere(pe, data):
+    s = next(s for s in pe.sections if s.Name.rstrip(b'\0') == b'.instknd')
+    off = s.PointerToRawData
+    struct.pack_into('<Q', data, off, struct.unpack_from('<Q', data, off)[0] + 8)
+
+
+CORRUPTIONS = [
+    ('image flag "debug information stripped" flipped', flip_image_flag, 'image header'),
+    ('load flag "dynamic base" flipped', flip_load_flag, 'image header'),
+    ('manifest language 1031', manifest_in_german, 'resources and languages'),
+    ('manifest one byte longer', manifest_one_byte_longer, 'manifest'),
+    ('marker pointing 8 bytes further', marker_points_elsewhere, 'installer-kind marker'),
+]
+
+
+def check_corruptions(exe, pe, source_dir, definition_cpp):
+    """Every corrupted copy must fail the group that guards what was changed."""
+    original = open(exe, 'rb').read()
+    failed = 0
+    for what, corrupt, group in CORRUPTIONS:
+        data = bytearray(original)
+        corrupt(pe, data)
+        expect(data != original, f'{what}: the copy is unchanged')
+        results = dict(check_groups(pefile.PE(data=bytes(data)), source_dir, definition_cpp))
+        if results[group] is not None:
+            print(f'PASS pe: corrupted copy rejected: {what}: {group}: {results[group]}')
+        else:
             failed += 1
-            print(f'FAIL pe: {name}: {e}')
+            print(f'FAIL pe: corrupted copy accepted: {what} (group {group} passed)')
+    return failed
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    exe, source_dir, definition_cpp = sys.argv[1:]
+    pe = pefile.PE(exe)
+    failed = 0
+    for name, error in check_groups(pe, source_dir, definition_cpp):
+        if error is None:
+            print(f'PASS pe: {name}')
+        else:
+            failed += 1
+            print(f'FAIL pe: {name}: {error}')
+    failed += check_corruptions(exe, pe, source_dir, definition_cpp)
     return 1 if failed else 0
 
 

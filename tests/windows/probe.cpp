@@ -5,6 +5,11 @@
 //   probe <dialog title>
 // It prints the client size of a top-level window:
 //   probe --client <window title>
+// or its class name, style, extended style, menu and owner, one per line:
+//   probe --window <window title>
+// It sends every top-level window the message that a system setting has
+// changed, naming the area that changed:
+//   probe --setting-change <area>
 // Registered as the handler of https addresses, it also records the address
 // it was opened with:
 //   probe --record <file> <address>
@@ -67,8 +72,29 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%ld %ld\n", rc.right - rc.left, rc.bottom - rc.top);
     return 0;
   }
+  if (argc == 3 && std::wstring(argv[1]) == L"--window") {
+    HWND hwnd = FindWindowW(nullptr, argv[2]);
+    wchar_t cls[256] = {};
+    if (!hwnd || !GetClassNameW(hwnd, cls, 256)) {
+      std::printf("no window\n");
+      return 1;
+    }
+    std::printf("class\t%s\n", utf8(cls).c_str());
+    std::printf("style\t0x%08lx\n", static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_STYLE)));
+    std::printf("exstyle\t0x%08lx\n", static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    std::printf("menu\t%s\n", GetMenu(hwnd) ? "yes" : "none");
+    std::printf("owner\t%s\n", GetWindow(hwnd, GW_OWNER) ? "yes" : "none");
+    return 0;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"--setting-change") {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(argv[2]), SMTO_ABORTIFHUNG,
+                        5000, &result);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: probe <dialog title> | probe --client <window title> | probe --record <file> <address>\n");
+    std::fprintf(stderr, "usage: probe <dialog title> | probe --client|--window <window title> | probe --setting-change <area> | "
+                 "probe --record <file> <address>\n");
     return 2;
   }
   HWND dlg = FindWindowW(L"#32770", argv[1]);

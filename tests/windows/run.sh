@@ -6,8 +6,10 @@
 # 144 DPI) with the dialog that asks for the runtime, the dialog's link
 # opens the download page, the window keeps its minimum size, and closing
 # the dialog ends the process with status 0; with a runtime registered the
-# start fails with status 101. Prints PASS/FAIL lines and exits 1 when any
-# check failed. Screenshots and logs stay in build/windows-test/.
+# start fails with status 101; in a Windows 10 prefix the window's styles
+# and class, the order of the DPI-awareness calls, the title bar following
+# the colour setting, the link's verb, and closing the window under the
+# dialog. Prints PASS/FAIL lines and exits 1 when any check failed. Screenshots and logs stay in build/windows-test/.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -39,6 +41,8 @@ exe=$root/build/windows/src/shell/win32/orvane-tech-preview.exe
 pass "build: $exe"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -municode -static -o "$out/probe.exe" tests/windows/probe.cpp ||
   { echo "FAIL build: probe"; exit 1; }
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -shared -static -o "$out/dwmapi.dll" tests/windows/dwmapi_log.cpp ||
+  { echo "FAIL build: dwmapi stand-in"; exit 1; }
 
 # --- the file ---------------------------------------------------------------
 echo "--- pefile"
@@ -247,6 +251,139 @@ WINEPREFIX=$p144 wineserver -w
 handler_reg "$p144" dialog-144dpi
 run_missing "$p144" dialog-144dpi 1500x1050 close-box
 run_min_size "$p144" minsize-144dpi 1200x900
+
+# --- the window at run time, in a Windows 10 prefix ---------------------------
+# What the process does is read from outside: the window's styles by the
+# probe, the calls the shell makes from wine's relay trace (only the calls
+# named below), the title bar's look from a stand-in for dwmapi.dll that logs
+# every DwmSetWindowAttribute call. The shell loads that DLL from the system
+# folder only, so the stand-in replaces wine's file there.
+relayed='user32.SetProcessDpiAwarenessContext;shcore.SetProcessDpiAwareness;user32.SetProcessDPIAware'
+relayed+=';user32.CreateWindowExW;user32.DestroyWindow;shell32.ShellExecuteW'
+personalize='HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize'
+
+# The thread that creates the main window, as the relay trace numbers it.
+main_thread() { grep -m1 -oE '^[0-9a-f]+:Call user32\.CreateWindowExW\([^,]*,[^,]* L"orvane-window"' "$1" | cut -d: -f1; }
+
+# The DPI calls of that thread with their results, up to the main window.
+dpi_order() {  # relay trace, thread
+  awk -v t="$2:" 'index($0, t) != 1 { next }
+    match($0, /Call (user32|shcore)\.SetProcess(DpiAwarenessContext|DpiAwareness|DPIAware)\([^)]*\)/) {
+      call = substr($0, RSTART + 5, RLENGTH - 5); sub(/^[a-z0-9]+\./, "", call); next }
+    call != "" && match($0, /Ret  [a-z0-9]+\.SetProcess[A-Za-z]+\(\) retval=[0-9a-f]+/) {
+      r = substr($0, RSTART, RLENGTH); sub(/.*retval=/, "", r); out = out call "=" r + 0 " "; call = ""; next }
+    /Call user32\.CreateWindowExW\([^,]*,[^,]* L"orvane-window"/ { out = out "CreateWindowExW(orvane-window)"; exit }
+    END { print out }' "$1"
+}
+
+# The handles that DestroyWindow refused on that thread (calls nest).
+refused_destroys() {  # relay trace, thread
+  awk -v t="$2:" 'index($0, t) != 1 { next }
+    match($0, /Call user32\.DestroyWindow\([0-9a-f]+\)/) { s[++n] = substr($0, RSTART + 26, RLENGTH - 27); next }
+    /Ret  user32\.DestroyWindow\(\) retval=/ { if ($0 ~ /retval=0+ /) printf "%s ", s[n]; n-- }' "$1"
+}
+
+# Standard error without the relay trace that the run asked for.
+stderr_besides_trace() { grep -vE '^[0-9a-f]+:(Call |Ret  |Starting thread proc |trace:relay:)' "$1"; }
+
+dwm_log() { tr -d '\r' <"$p10/drive_c/windows/system32/dwmapi.log" 2>/dev/null; }
+
+# The verb of each ShellExecuteW call on that thread, and the address.
+shell_executes() {  # relay trace, thread
+  awk -v t="$2:" 'index($0, t) == 1 && match($0, /Call shell32\.ShellExecuteW\([^,]*,[^,]*,[^,]*/) {
+    split(substr($0, RSTART + 26, RLENGTH - 26), a, ","); sub(/^[0-9a-f]+ /, "", a[3]); print a[2] " " a[3] }' "$1"
+}
+
+new_prefix win10
+p10=$prefix
+WINEPREFIX=$p10 "$wine" winecfg -v win10 >/dev/null 2>&1
+reg_add "$p10" 'HKCU\Software\Wine\Debug' RelayInclude REG_SZ "$relayed"
+reg_add "$p10" "$personalize" AppsUseLightTheme REG_DWORD 0
+WINEPREFIX=$p10 wineserver -w
+cp "$out/dwmapi.dll" "$p10/drive_c/windows/system32/dwmapi.dll"
+handler_reg "$p10" window-win10
+rm -f "$p10/drive_c/windows/system32/dwmapi.log" "$out/opened-window-win10.txt"
+
+# The window, its class and its title bar; the link; the dialog's close box.
+# (Wine 8's task dialog takes no Escape, cancellation allowed or not.)
+run_window() {  # label
+  local label=$1
+  WINEDEBUG=-all,+relay WINEDLLOVERRIDES="$WINEDLLOVERRIDES;dwmapi=n,b" start_app "$p10" "$label"
+  local dlg
+  if ! dlg=$(wait_for_window '^Error$' 180) || ! wait_for_window '^orvane - Graph' 5 >/dev/null; then
+    fail "$label: window or dialog missing"
+    return
+  fi
+  local props
+  props=$(WINEPREFIX=$p10 "$wine" "$out/probe.exe" --window "$title" 2>/dev/null | tr -d '\r' | tr '\t' = | paste -sd' ')
+  # Caption, system menu, sizing border, both boxes; visible. The system adds
+  # the sibling clipping and the raised edge to every framed top-level window.
+  check_eq "$label: window class, styles, menu, owner" "$props" \
+    "class=orvane-window style=0x14cf0000 exstyle=0x00000100 menu=none owner=none"
+  check_eq "$label: window class icons, cursor, brush" "$(dwm_log | grep -m1 '^class ')" \
+    "class icon=0000000000000000 small-icon=0000000000000000 cursor=0000000000000000 brush=0000000000000000"
+
+  # Wine 8 refuses per-monitor v2; the shell then asks for v1 and, since the
+  # call exists, goes no further. All of it before the window.
+  local tid
+  tid=$(main_thread "$out/$label.stderr")
+  check_eq "$label: DPI awareness calls before the window" "$(dpi_order "$out/$label.stderr" "$tid")" \
+    "SetProcessDpiAwarenessContext(fffffffffffffffc)=0 SetProcessDpiAwarenessContext(fffffffffffffffd)=0 CreateWindowExW(orvane-window)"
+
+  # Build 18362: the attribute before build 18985 (19); dark while the
+  # applications' setting is 0, light after it changes to 1.
+  check_eq "$label: title bar at start (dark applications)" "$(dwm_log | grep '^set ')" "set attribute=19 size=4 value=1"
+  reg_add "$p10" "$personalize" AppsUseLightTheme REG_DWORD 1
+  WINEPREFIX=$p10 "$wine" "$out/probe.exe" --setting-change ImmersiveColorSet
+  sleep 1
+  check_eq "$label: title bar after the colour setting changed to light" "$(dwm_log | grep '^set ' | tail -n +2 | paste -sd,)" \
+    "set attribute=19 size=4 value=0"
+  reg_add "$p10" "$personalize" AppsUseLightTheme REG_DWORD 0
+  WINEPREFIX=$p10 "$wine" "$out/probe.exe" --setting-change Policy
+  WINEPREFIX=$p10 "$wine" "$out/probe.exe" --setting-change intl
+  sleep 1
+  check_eq "$label: other setting changes leave the title bar" "$(dwm_log | grep -c '^set ')" 2
+  WINEPREFIX=$p10 "$wine" "$out/probe.exe" --setting-change ImmersiveColorSet
+  sleep 1
+  check_eq "$label: title bar after the colour setting changed back to dark" "$(dwm_log | grep '^set ' | tail -n +3 | paste -sd,)" \
+    "set attribute=19 size=4 value=1"
+
+  xdotool windowactivate --sync "$dlg" key Tab
+  sleep 0.5
+  xdotool key Return
+  for _ in $(seq 50); do [ -s "$out/opened-$label.txt" ] && break; sleep 0.2; done
+  check_eq "$label: address opened by the link" "$(tr -d '\r' <"$out/opened-$label.txt" 2>/dev/null)" "$url"
+  # Wine opens an address with "open" whatever the verb; Windows takes the
+  # handler's default verb for a null one, which need not be "open".
+  check_eq "$label: link opened with the default (null) verb" "$(shell_executes "$out/$label.stderr" "$tid")" \
+    "00000000 L\"$url\""
+  xdotool windowactivate --sync "$dlg" key alt+F4
+  check_eq "$label: exit status" "$(wait_for_exit "$label" 30)" 0
+}
+
+# The main window closed while the dialog is up, with wine's heap checks
+# (freed blocks are filled, so a freed record shows in what is read from it).
+run_close_under_dialog() {  # label
+  local label=$1
+  WINEDEBUG=-all,+relay,warn+heap start_app "$p10" "$label"
+  local win
+  if ! wait_for_window '^Error$' 180 >/dev/null || ! win=$(wait_for_window '^orvane - Graph' 5); then
+    fail "$label: window or dialog missing"
+    return
+  fi
+  sleep 0.5
+  xdotool windowactivate --sync "$win" key alt+F4
+  check_eq "$label: exit status" "$(wait_for_exit "$label" 30)" 0
+  if xdotool search --name '^(Error|orvane - Graph)' >/dev/null 2>&1; then fail "$label: a window is left"
+  else pass "$label: no window left"; fi
+  check_eq "$label: standard error besides the call trace" "$(stderr_besides_trace "$out/$label.stderr")" ""
+  local tid
+  tid=$(main_thread "$out/$label.stderr")
+  check_eq "$label: windows the shell could not destroy" "$(refused_destroys "$out/$label.stderr" "$tid")" ""
+}
+
+run_window window-win10
+run_close_under_dialog close-under-dialog
 
 echo
 if [ "$failures" -eq 0 ]; then

@@ -163,9 +163,12 @@ void Win32Shell::create_webview(ShellWindow& win) {
   win.webview.browser_args = browser_arguments(w);
   // create() refused to build the application with a runtime installed, so
   // here the runtime is missing: ask for it, then give up the window whose
-  // web view cannot exist.
+  // web view cannot exist. The dialog has no owner, so the user can close
+  // the window under it, and window_destroyed then frees this record: only
+  // the handle, taken before, may be used afterwards.
+  const HWND hwnd = win.hwnd;
   show_runtime_missing_dialog();
-  DestroyWindow(win.hwnd);
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
 }
 
 void Win32Shell::run_loop() {

@@ -10,11 +10,11 @@
 namespace orvane::win32 {
 namespace {
 
-// The link leaves the dialog open; the system opens the address with its
-// default handler.
+// The link leaves the dialog open; the system opens the address with the
+// default verb of its handler, which need not be "open".
 HRESULT CALLBACK on_dialog_event(HWND, UINT message, WPARAM, LPARAM lparam, LONG_PTR) {
   if (message == TDN_HYPERLINK_CLICKED && lparam)
-    ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, nullptr, reinterpret_cast<LPCWSTR>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
   return S_OK;
 }
 
@@ -27,7 +27,8 @@ void show_runtime_missing_dialog() {
   config.cbSize = sizeof config;
   config.hwndParent = nullptr;
   config.hInstance = GetModuleHandleW(nullptr);
-  // Without a Cancel button, Escape and the close box need the cancellation flag.
+  // Without a Cancel button, Escape and the close box need the cancellation
+  // flag. Wine 8's task dialog takes no Escape even so; its close box works.
   config.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION;
   config.dwCommonButtons = TDCBF_OK_BUTTON;
   config.pszWindowTitle = title.c_str();
