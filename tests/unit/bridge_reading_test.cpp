@@ -224,6 +224,15 @@ TEST(BridgeMessage, WhatTheReaderAccepts) {
   EXPECT_EQ(h.bridge.handle_message(m.dump(), main_page()),
             "window.__ORVANE_INTERNALS__.runCallback(0, \"Command my_command not found\");");
 
+  // Part names written with escapes are the same names.
+  std::string escaped = call_message("my_command", h.key);
+  for (const auto& [plain, written] : {std::pair{"\"callback\"", "\"\\u0063\\u0061\\u006c\\u006c\\u0062\\u0061\\u0063\\u006b\""},
+                                       std::pair{"\"key\"", "\"\\u006b\\u0065\\u0079\""}})
+    escaped.replace(escaped.find(plain), std::string_view(plain).size(), written);
+  EXPECT_EQ(h.bridge.handle_message(escaped, main_page()),
+            "window.__ORVANE_INTERNALS__.runCallback(12, \"Command my_command not found\");")
+      << escaped;
+
   auto call = bridge::read_message_call(message_json("plugin:x|y", "K", {{"A", "1"}}).dump());
   ASSERT_TRUE(call);
   EXPECT_EQ(call->cmd, "plugin:x|y");

@@ -74,8 +74,9 @@ Expected<std::uint32_t, ReadError> callback_header(const WebRequest& request, st
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// The longest name among a message's parts ("callback", "payload", ...).
-constexpr std::size_t kLongestPartName = 8;
+// The longest a part's name can be written: "callback" with every letter
+// as a \u escape, in its quotes.
+constexpr std::size_t kLongestPartName = 8 * 6 + 2;
 
 // Finds where the values of a JSON text begin and end without decoding
 // them, so that a big payload costs one pass over its bytes and no memory.
@@ -206,7 +207,7 @@ Expected<MessageCall, ReadError> read_message_parts(std::string_view message) {
       auto value = scan.value();
       if (!value) return unexpected(std::move(value.error()));
       // Only the parts of a call are decoded; their names are short.
-      if (name->size() <= kLongestPartName + 2) {
+      if (name->size() <= kLongestPartName) {
         json decoded = json::parse(*name, nullptr, false);
         if (!decoded.is_string()) return not_json();
         parts[decoded.get<std::string>()] = *value;
