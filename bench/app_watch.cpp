@@ -26,6 +26,22 @@ namespace {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The text of a /proc file, or nothing. A process can end between finding
+// its folder and reading it; the read then fails with ESRCH, which a stream
+// would throw as an exception, so this reads with plain calls.
+std::optional<std::string> read_proc(pid_t pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  if (n < 0) return std::nullopt;
+  return text;
+}
+
 // Windows come and go while we look at them; a failed request just means
 // "not there (yet)", which every caller checks by the result.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
@@ -38,11 +54,11 @@ struct ProcInfo {
 // From /proc/PID/stat; the name in parentheses may itself hold spaces or
 // parentheses, so the fields are read after the last ')'.
 std::optional<ProcInfo> proc_info(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(text.substr(close + 1));
+  const auto text = read_proc(pid, "stat");
+  if (!text) return std::nullopt;
+  const std::size_t end = text->rfind(')');
+  if (end == std::string::npos) return std::nullopt;
+  std::istringstream rest(text->substr(end + 1));
   ProcInfo info;
   rest >> info.state >> info.ppid;
   if (!rest) return std::nullopt;
@@ -323,7 +339,9 @@ std::vector<pid_t> descendants(pid_t pid) {
 }
 
 std::optional<long> rss_kib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const auto text = read_proc(pid, "status");
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line))
     if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
@@ -331,7 +349,7 @@ std::optional<long> rss_kib(pid_t pid) {
 }
 
 std::string process_name(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::istringstream in(read_proc(pid, "comm").value_or(""));
   std::string name;
   std::getline(in, name);
   return name;
