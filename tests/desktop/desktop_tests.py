@@ -485,6 +485,128 @@ def check_minimum_size(w):
           "%dx%d after asking for 500x400" % (g["width"], g["height"]))
 
 
+# --- looks under a real pointer -------------------------------------------
+
+BUTTON_DARK = (0x35, 0x7A, 0xBD)
+
+
+def glide(w, start, end, steps=12):
+    """Moves the pointer along a line in small steps, as a hand does: the web
+    view does not always take one jump onto a node as entering it."""
+    for i in range(steps + 1):
+        pointer(w, start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.02)
+
+
+def steady(w, done, timeout=5):
+    """The first screenshot that shows what `done` looks for and equals the
+    one before it, so no transition is caught half-way; the last one taken if
+    none does."""
+    time.sleep(0.3)
+    shots = [screenshot(w)]
+    def look():
+        shots.append(screenshot(w))
+        before, now = shots[-2:]
+        return now if now and before and now.rgb == before.rgb and done(now) else None
+    return wait_for(look, timeout, step=0.1) or shots[-1]
+
+
+def drawn_disc(img, cx, cy, fill, reach=30):
+    """Area and centre of what is drawn around (cx, cy) on white: each pixel
+    counts by how far its red goes from white towards the fill's (edges in
+    part, the dark label in full)."""
+    total = sx = sy = 0.0
+    for y in range(cy - reach, cy + reach + 1):
+        for x in range(cx - reach, cx + reach + 1):
+            cover = min(1.0, max(0.0, (255 - img.pixel(x, y)[0]) / (255 - fill[0])))
+            total += cover
+            sx += cover * (x + 0.5)
+            sy += cover * (y + 0.5)
+    return total, (sx / total if total else 0), (sy / total if total else 0)
+
+
+def looks_cases(app):
+    a = App(app)
+    try:
+        w = a.find_window()
+        if not check("looks: the window appears and the page is drawn", w and a.wait_drawn(),
+                     "no drawn window within 20 s"):
+            return
+        hover_in_place(w)
+        toolbar_shadow(w)
+        button_states(w)
+    finally:
+        a.stop()
+
+
+def hover_in_place(w):
+    """A hovered circle grows by 5% about its own centre, under the pointer,
+    wherever it lies: at the drawing area's centre and near its corners, where
+    scaling about any other point would move it by many pixels."""
+    rest = (300, 300)
+    # Client coordinates: the drawing area begins 67 px down.
+    spots = [(500, 383), (60, 127), (940, 127), (60, 640), (940, 640)]
+    for x, y in spots:
+        click(w, x, y)
+        time.sleep(0.1)
+    pointer(w, rest[0], rest[1])
+    before = steady(w, lambda img: all(near(img.pixel(x, y - 13), NODE_BLUE, 3) for x, y in spots))
+    for x, y in spots:
+        area0, cx0, cy0 = drawn_disc(before, x, y, NODE_BLUE)
+        glide(w, rest, (x, y))
+        # The painted fill reaches past its resting edge (radius 19, inside
+        # the white stroke) once the circle has grown.
+        img = steady(w, lambda img: not near(img.pixel(x, y - 20), WHITE, 8))
+        area1, cx1, cy1 = drawn_disc(img, x, y, NODE_BLUE)
+        glide(w, (x, y), rest)
+        ratio = area1 / area0 if area0 else 0
+        check("a hovered circle at (%d, %d) grows by 5%% in place, under the pointer" % (x, y - 67),
+              1.06 <= ratio <= 1.15 and abs(cx1 - cx0) < 0.5 and abs(cy1 - cy0) < 0.5
+              and abs(cx1 - x) < 1 and abs(cy1 - y) < 1,
+              "area %.0f -> %.0f (x %.3f), centre (%.2f, %.2f) -> (%.2f, %.2f), pointer at (%d, %d)" % (
+                  area0, area1, ratio, cx0, cy0, cx1, cy1, x, y))
+    steady(w, lambda img: all(near(img.pixel(x, y - 20), WHITE, 8) for x, y in spots))
+
+
+def toolbar_shadow(w):
+    """The toolbar paints over the drawing area: its faint shadow lies on the
+    area's top rows."""
+    img = screenshot(w)
+    top, below, line = img.pixel(300, 67), img.pixel(300, 73), img.pixel(300, 66)
+    check("the toolbar's shadow lies over the drawing area's top rows",
+          line == (0xE1, 0xE4, 0xE8) and below == WHITE and top[0] == top[1] == top[2] and 242 <= top[0] <= 251,
+          "bottom line %s, top row %s, 6 px lower %s" % (hexc(line), hexc(top), hexc(below)))
+
+
+def button_states(w):
+    """The button's colour and 1 px lift under the pointer, held down, let go."""
+    spot, away = (30, 33), (300, 300)
+
+    def top_edge(img, colour):
+        return next((y for y in range(40) if near(img.pixel(spot[0], y), colour, 3)), None)
+
+    def look(colour, lifted, label):
+        img = steady(w, lambda img: near(img.pixel(*spot), colour, 3)
+                     and top_edge(img, colour) == rest_top - lifted)
+        got = img.pixel(*spot), top_edge(img, colour)
+        check("the button %s: %s, %s" % (label, hexc(colour), "lifted by 1 px" if lifted else "in place"),
+              near(got[0], colour, 3) and got[1] == rest_top - lifted,
+              "colour %s, top edge at %s (resting %s)" % (hexc(got[0]), got[1], rest_top))
+
+    pointer(w, *away)
+    rest_top = top_edge(steady(w, lambda img: near(img.pixel(*spot), NODE_BLUE, 3)), NODE_BLUE)
+    if not check("the resting button is #4A90E2", rest_top is not None, "no button colour at %s" % (spot,)):
+        return
+    glide(w, away, spot)
+    look(BUTTON_DARK, 1, "under the pointer")
+    run("xdotool", "mousedown", "1")
+    look(BUTTON_DARK, 0, "held down")
+    run("xdotool", "mouseup", "1")
+    look(BUTTON_DARK, 1, "let go under the pointer")
+    glide(w, spot, away)
+    look(NODE_BLUE, 0, "once the pointer has left")
+
+
 def argument_cases(app):
     a = App(app, args=["--help", "--display=:99", "foo"])
     try:
@@ -527,7 +649,7 @@ def main():
     m = re.search(r"<title>([^<]*)</title>", html)
     page_title = m.group(1) if m else ""
     for case in (lambda: window_cases(app, icon, page_title, drop_source), lambda: argument_cases(app),
-                 lambda: no_display_case(app)):
+                 lambda: no_display_case(app), lambda: looks_cases(app)):
         try:
             case()
         except Exception as e:  # a broken case must not hide the others
