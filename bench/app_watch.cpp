@@ -36,10 +36,13 @@ struct ProcInfo {
 };
 
 // From /proc/PID/stat; the name in parentheses may itself hold spaces or
-// parentheses, so the fields are read after the last ')'.
+// parentheses, so the fields are read after the last ')'. A process that
+// ends between the open and the read fails the read (ESRCH): getline turns
+// that into a failed stream, where a stream-buffer iterator would throw.
 std::optional<ProcInfo> proc_info(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
   std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream rest(text.substr(close + 1));
