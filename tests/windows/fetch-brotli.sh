@@ -12,10 +12,23 @@ fi
 mkdir -p "$dest"
 cd "$dest"
 rm -rf src brotli-*/
-if ! apt-get source --only-source brotli >apt-source.log 2>&1; then
+# The newest version first, as apt picks it; then every other version the
+# source lists know, newest first, for a mirror that lists a version (say of
+# the security suite) without carrying its files.
+fetch() {
+  apt-get source --only-source brotli >>apt-source.log 2>&1 && return 0
+  local v
+  for v in $(apt-cache showsrc --only-source brotli 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -u -r -V); do
+    rm -rf brotli-*/ brotli_*
+    apt-get source --only-source "brotli=$v" >>apt-source.log 2>&1 && return 0
+  done
+  return 1
+}
+: >apt-source.log
+if ! fetch; then
   # deb-src lists may not have been fetched yet on a fresh machine.
   apt-get update >>apt-source.log 2>&1 || true
-  apt-get source --only-source brotli >>apt-source.log 2>&1 || {
+  fetch || {
     cat apt-source.log >&2
     echo "fetch-brotli: apt-get source brotli failed (is deb-src configured?)" >&2
     exit 1
