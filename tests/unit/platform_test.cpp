@@ -2,7 +2,9 @@
 #include <pthread.h>
 
 #include <array>
+#include <vector>
 
+#include "platform/owner.hpp"
 #include "platform/semver.hpp"
 #include "platform/thread.hpp"
 #include "platform/z85.hpp"
@@ -103,4 +105,29 @@ TEST(WorkerThread, ImpossibleStackIsAnOsError) {
   ASSERT_FALSE(worker);
   EXPECT_NE(worker.error().code, 0);
   EXPECT_NE(worker.error().debug().find("OsError { code: "), std::string::npos);
+}
+
+namespace {
+std::vector<int> released;
+void release_slot(int* p) { released.push_back(*p); }
+using SlotOwner = Owner<int*, &release_slot>;
+}  // namespace
+
+// Every owned value is given back exactly once, whichever way its owner ends.
+TEST(Owner, GivesEachValueBackOnce) {
+  int a = 1, b = 2, c = 3, d = 4;
+  released.clear();
+  {
+    SlotOwner first(&a);
+    SlotOwner second(std::move(first));  // moves without giving back
+    EXPECT_FALSE(first);
+    EXPECT_EQ(second.get(), &a);
+    second.reset(&b);  // gives back a, holds b
+    SlotOwner third(&c);
+    third = std::move(second);  // gives back c, holds b
+    EXPECT_EQ(third.release(), &b);  // the caller now owns b
+    EXPECT_FALSE(third);
+    *third.out() = &d;  // written by a function through the pointer
+  }
+  EXPECT_EQ(released, (std::vector<int>{1, 3, 4}));
 }
