@@ -20,7 +20,7 @@ build=$root/build/linux
 cmake --preset linux >/dev/null
 cmake --build "$build" -j "$(nproc)" --target orvane-tech-preview bare_window first_paint startup_probe >/dev/null
 
-app=$build/src/shell/gtk/orvane-tech-preview
+app=$build/src/orvane-tech-preview
 bare=$build/bench/bare_window
 probe=$build/bench/startup_probe
 tool=$build/bench/first_paint

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/source.hpp"
 #include "app/startup.hpp"
 #include "platform/os.hpp"
 

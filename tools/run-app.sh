@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # A build folder of its own without the test suites and benchmarks, so that
 # running the application needs none of their libraries.
 build="$root/build/app"
-app="$build/src/shell/gtk/orvane-tech-preview"
+app="$build/src/orvane-tech-preview"
 picture="$build/screenshot.png"
 
 if [ "${1:-}" != "--in-session" ]; then

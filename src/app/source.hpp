@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/definition.hpp"
+#include "shell/definition.hpp"
 
 namespace orvane {
 
@@ -38,5 +38,9 @@ enum class BuildStep { identity, windows, other_settings, assets, package, catal
 
 AppDefinition assemble_definition(const DefinitionSource& src,
                                   const std::function<void(BuildStep)>& observe = nullptr);
+
+// The definition from config/ and dist/, assembled from the generated
+// source. Runs on the worker thread.
+AppDefinition build_app_definition();
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "app/startup.hpp"
 
+#include "app/source.hpp"
 #include "platform/source_location.hpp"
 
 #include "platform/failure.hpp"

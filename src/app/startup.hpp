@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/definition.hpp"
 #include "platform/expected.hpp"
 #include "platform/os.hpp"
 #include "platform/thread.hpp"
 #include "shell/builder.hpp"
+#include "shell/definition.hpp"
+#include "shell/run.hpp"
 
 namespace orvane {
 

@@ -16,6 +16,4 @@ ShellBuilder shell_builder_default() {
   return b;
 }
 
-std::string ShellError::debug() const { return "ShellError { message: \"" + message + "\" }"; }
-
 }  // namespace orvane

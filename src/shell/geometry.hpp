@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/window_settings.hpp"
+#include "shell/window_settings.hpp"
 
 namespace orvane {
 

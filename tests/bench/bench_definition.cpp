@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/definition.hpp"
+#include "app/source.hpp"
 
 namespace {
 std::atomic<std::size_t> g_allocs{0};

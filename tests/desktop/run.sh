@@ -17,5 +17,5 @@ cmake --build "$build" --target orvane-tech-preview drop_source -j "$(nproc)" >/
 }
 
 exec "$here/xsession.sh" /usr/bin/python3 "$here/desktop_tests.py" \
-    "$build/src/shell/gtk/orvane-tech-preview" "$root/config/icons/icon.ico" "$root/dist" \
+    "$build/src/orvane-tech-preview" "$root/config/icons/icon.ico" "$root/dist" \
     "$build/tests/desktop/drop_source"

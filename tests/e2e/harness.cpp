@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "app/definition.hpp"
+#include "app/source.hpp"
 #include "shell/bridge/wire.hpp"
 #include "shell/builder.hpp"
 #include "shell/gtk/app.hpp"

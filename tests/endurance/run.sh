@@ -61,7 +61,7 @@ cmake --build "$build" -j "$jobs" --target e2e_harness >>"$logs/build.log" 2>&1 
   >"$logs/build-asan.log" 2>&1 &
 asan_build=$!
 
-app=$build/src/shell/gtk/orvane-tech-preview
+app=$build/src/orvane-tech-preview
 session_start "$work" --wm || { result session 1 "(no desktop session)"; echo "$passed passed, $failed failed"; exit 1; }
 
 # --- start-close
@@ -111,7 +111,7 @@ leak_run() {  # dir stack-depth lsan-options
     ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:log_path=$1/report:fast_unwind_on_malloc=0:malloc_context_size=$2" \
     LSAN_OPTIONS="$3" \
     UBSAN_OPTIONS="print_stacktrace=1:log_path=$1/ubsan" \
-    "$asan/src/shell/gtk/orvane-tech-preview"
+    "$asan/src/orvane-tech-preview"
 }
 
 start=$SECONDS

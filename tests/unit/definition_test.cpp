@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/definition.hpp"
 #include "app/source.hpp"
 #include "platform/failure.hpp"
 #include "png_util.hpp"

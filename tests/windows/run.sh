@@ -37,7 +37,7 @@ tests/windows/fetch-brotli.sh || { echo "FAIL build: brotli source"; exit 1; }
 { cmake --preset windows >"$out/configure.log" 2>&1 && cmake --build --preset windows -j "$jobs" >"$out/build.log" 2>&1 &&
   cmake --build --preset windows -j "$jobs" --target orvane-asset-check >>"$out/build.log" 2>&1; } ||
   { tail -n 30 "$out/configure.log" "$out/build.log" 2>/dev/null; echo "FAIL build: windows"; exit 1; }
-exe=$root/build/windows/src/shell/win32/orvane-tech-preview.exe
+exe=$root/build/windows/src/orvane-tech-preview.exe
 pass "build: $exe"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -municode -static -o "$out/probe.exe" tests/windows/probe.cpp ||
   { echo "FAIL build: probe"; exit 1; }
@@ -238,7 +238,7 @@ echo "making wine prefixes (slow on the first run)"
 new_prefix 96dpi
 p96=$prefix
 # The page files, decoded by this build's brotli decoder, as the shell would serve them.
-WINEPREFIX=$p96 "$wine" build/windows/src/shell/win32/orvane-asset-check.exe "$(winpath "$root/dist")" | tr -d '\r' ||
+WINEPREFIX=$p96 "$wine" build/windows/src/orvane-asset-check.exe "$(winpath "$root/dist")" | tr -d '\r' ||
   failures=$((failures + 1))
 run_missing "$p96" dialog-96dpi 1000x700 ok
 run_min_size "$p96" minsize-96dpi 800x600

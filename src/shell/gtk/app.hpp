@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/definition.hpp"
 #include "platform/expected.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
+#include "shell/definition.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/run.hpp"
 
 namespace orvane::gtk {
 

@@ -1,7 +1,7 @@
 // shell_run for the product on Linux.
 #include "platform/os.hpp"
-#include "shell/builder.hpp"
 #include "shell/gtk/app.hpp"
+#include "shell/run.hpp"
 
 namespace orvane {
 

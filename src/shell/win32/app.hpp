@@ -12,10 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "app/definition.hpp"
 #include "platform/expected.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/builder.hpp"
+#include "shell/definition.hpp"
+#include "shell/run.hpp"
 #include "shell/win32/handle.hpp"
 #include "shell/win32/webview_runtime.hpp"
 

@@ -1,6 +1,6 @@
 // shell_run for the product on Windows.
 #include "platform/os.hpp"
-#include "shell/builder.hpp"
+#include "shell/run.hpp"
 #include "shell/win32/app.hpp"
 #include "shell/win32/registry.hpp"
 

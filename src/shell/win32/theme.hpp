@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/window_settings.hpp"
+#include "shell/window_settings.hpp"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/window_settings.hpp"
+#include "shell/window_settings.hpp"
 
 namespace orvane::win32 {
 

@@ -1,7 +1,7 @@
 // The application definition: the one record in which the application
-// describes itself to the window shell. Built once, on the worker thread,
-// by build_app_definition (generated from config/ and dist/ at build time),
-// moved to main at the join and from main into shell_run.
+// describes itself to the window shell, and the shell's whole input. The
+// application builds it once, on its worker thread, moves it to main at the
+// join and from main into shell_run.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/window_settings.hpp"
 #include "platform/semver.hpp"
 #include "shell/acl/authority.hpp"
 #include "shell/assets/asset_table.hpp"
+#include "shell/window_settings.hpp"
 
 namespace orvane {
 
@@ -140,8 +140,5 @@ struct AppDefinition {
   std::optional<std::vector<std::string_view>> global_scripts;
   // There is no isolation layer.
 };
-
-// Generated from config/ and dist/. Runs on the worker thread.
-AppDefinition build_app_definition();
 
 }  // namespace orvane
