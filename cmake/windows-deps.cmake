@@ -1,14 +1,14 @@
 # Third-party code that the Windows cross build compiles itself, run at the
 # end of project(). Debian ships no mingw-w64 libbrotli, so the decoder
 # (c/common + c/dec) is built from Debian's brotli source package, which
-# tests/windows/fetch-brotli.sh unpacks into build/brotli/src.
+# tools/build/fetch-brotli.sh unpacks into build/brotli/src.
 set(ORVANE_BROTLI_SOURCE_DIR "${CMAKE_SOURCE_DIR}/build/brotli/src" CACHE PATH
   "unpacked brotli source tree for the Windows build's decoder")
 
 if(NOT EXISTS "${ORVANE_BROTLI_SOURCE_DIR}/c/include/brotli/decode.h")
   message(FATAL_ERROR
     "The Windows build compiles brotli's decoder from source, and there is none in "
-    "${ORVANE_BROTLI_SOURCE_DIR}. Run tests/windows/fetch-brotli.sh (it runs "
+    "${ORVANE_BROTLI_SOURCE_DIR}. Run tools/build/fetch-brotli.sh (it runs "
     "'apt-get source brotli' into build/brotli/) and configure again.")
 endif()
 
