@@ -2,8 +2,6 @@
 # pixel, resident sets, leftovers). The start-up benchmark and the
 # endurance tests both use it, so either may be the first to include this.
 include_guard(GLOBAL)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(ORVANE_WATCH_X11 REQUIRED IMPORTED_TARGET x11)
 add_library(orvane_app_watch STATIC ${CMAKE_CURRENT_LIST_DIR}/app_watch.cpp)
 target_include_directories(orvane_app_watch PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(orvane_app_watch PUBLIC PkgConfig::ORVANE_WATCH_X11)
+target_link_libraries(orvane_app_watch PUBLIC third_party::x11)

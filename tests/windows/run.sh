@@ -33,7 +33,7 @@ if [ ! -x build/linux/tools/orvane_gen_definition ] || [ ! -x build/linux/tools/
   { cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" --target orvane_gen_definition orvane_gen_assets; } ||
     { echo "FAIL build: host generators"; exit 1; }
 fi
-tests/windows/fetch-brotli.sh || { echo "FAIL build: brotli source"; exit 1; }
+tools/build/fetch-brotli.sh || { echo "FAIL build: brotli source"; exit 1; }
 { cmake --preset windows >"$out/configure.log" 2>&1 && cmake --build --preset windows -j "$jobs" >"$out/build.log" 2>&1 &&
   cmake --build --preset windows -j "$jobs" --target orvane-asset-check >>"$out/build.log" 2>&1; } ||
   { tail -n 30 "$out/configure.log" "$out/build.log" 2>/dev/null; echo "FAIL build: windows"; exit 1; }
