@@ -129,5 +129,11 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   trap xsession_stop EXIT
   trap 'exit 130' INT TERM
   xsession_start "${options[@]}" || exit 2
-  "$@"
+  # In the background (keeping standard input), so that a signal to this
+  # script stops the command and the session at once rather than once the
+  # command has ended.
+  "$@" <&0 &
+  command_pid=$!
+  trap 'kill "$command_pid" 2>/dev/null; wait "$command_pid"; exit 130' INT TERM
+  wait "$command_pid"
 fi
