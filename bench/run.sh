@@ -25,10 +25,10 @@ bare=$build/bench/bare_window
 probe=$build/bench/startup_probe
 tool=$build/bench/first_paint
 
-. "$root/bench/session.sh"
+. "$root/tests/support/xsession.sh"
 work=$(mktemp -d)
-trap 'session_stop; rm -rf "$work"' EXIT
-session_start "$work"
+trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_start --screen 1280x800x24
 
 measure() {  # side program round
   local line

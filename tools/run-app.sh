@@ -21,7 +21,8 @@ if [ "${1:-}" != "--in-session" ]; then
         echo "run-app.sh: the build failed (cmake --build build/app shows why)" >&2
         exit 1
     }
-    exec "$root/tests/desktop/xsession.sh" --if-needed "$0" --in-session
+    exec "$root/tests/support/xsession.sh" --if-needed --wm-config "$root/tests/support/openbox-rc.xml" \
+        "$0" --in-session
 fi
 
 fail() {

@@ -16,6 +16,7 @@ cmake --build "$build" --target orvane-tech-preview drop_source -j "$(nproc)" >/
     exit 1
 }
 
-exec "$here/xsession.sh" /usr/bin/python3 "$here/desktop_tests.py" \
+exec "$root/tests/support/xsession.sh" --wm-config "$root/tests/support/openbox-rc.xml" \
+    /usr/bin/python3 "$here/desktop_tests.py" \
     "$build/src/orvane-tech-preview" "$root/config/icons/icon.ico" "$root/dist" \
     "$build/tests/desktop/drop_source"

@@ -5,10 +5,8 @@
 // page's requests to the call scheme are blocked, over the message channel.
 async (t, args) => {
   const w = args.wire;
-  const bridge = window[w.internals];
-  t.check("the call bridge is present in the page", bridge && typeof bridge.invoke === "function",
-          "window." + w.internals + ".invoke is missing");
-  if (!bridge || typeof bridge.invoke !== "function") return;
+  const bridge = presentBridge(t, w);
+  if (!bridge) return;
 
   // The invoke function's text, so that the harness can check that the key
   // is not in it.

@@ -5,7 +5,8 @@
 //   e2e_harness [--file NAME=PATH]... [--timeout SECONDS] TEST.js
 //
 // TEST.js holds one expression: an async function (t, args) that records its
-// cases with t.check / t.equal. args carries the asset origin, the call
+// cases with t.check / t.equal, and may use the helpers of
+// tests/support/page_helpers.js. args carries the asset origin, the call
 // bridge's wire names and the files given with --file (for comparing what
 // the page is served with what lies on disk).
 //
@@ -67,6 +68,10 @@ const t = {
 };
 if (document.readyState !== "complete")
   await new Promise(resolve => window.addEventListener("load", resolve, { once: true }));
+)js";
+
+// Between the prelude and the test: the helpers the scripts share.
+constexpr const char* kTestOpening = R"js(
 try {
   const test = (
 )js";
@@ -311,7 +316,7 @@ void start_script(Run& run) {
   run.before = window_state(run.shell->windows().front());
 
   std::string body = std::string("const HARNESS = ") + json(kHarnessHandler).dump() + ";\n" + kPrelude +
-                     read_file(run.options.test_path) + kPostlude;
+                     read_file(ORVANE_PAGE_HELPERS) + kTestOpening + read_file(run.options.test_path) + kPostlude;
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "ARGS", "s", script_args(run).dump().c_str());

@@ -4,10 +4,8 @@
 // built-in the bridge script uses sees no invocation key on either channel.
 async (t, args) => {
   const w = args.wire;
-  const bridge = window[w.internals];
-  t.check("the call bridge is present in the page", bridge && typeof bridge.invoke === "function",
-          "window." + w.internals + ".invoke is missing");
-  if (!bridge || typeof bridge.invoke !== "function") return;
+  const bridge = presentBridge(t, w);
+  if (!bridge) return;
 
   const PENDING = { pending: true };
   const settle = (promise, ms) => Promise.race([

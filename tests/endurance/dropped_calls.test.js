@@ -30,19 +30,13 @@ async (t, args) => {
       await Promise.race([Promise.all(round), t.sleep(2000)]);
     }
   }
-  const cover = document.createElement("div");
-  cover.style.cssText = "position:fixed;inset:0;z-index:2147483647";
-  async function mark(colour) {
-    cover.style.background = colour;
-    if (!cover.isConnected) document.body.appendChild(cover);
-    await t.sleep(holdMs);
-  }
+  const mark = colourMarks(t, holdMs);
 
   await send(50);
   await mark("#102030");
   await send(count);
   await mark("#203040");
-  cover.remove();
+  mark.remove();
 
   t.check("no forged call was answered", settled.every(o => o.status === undefined),
           JSON.stringify(settled.filter(o => o.status !== undefined).slice(0, 3)));

@@ -29,9 +29,9 @@ asan=$root/build/linux-asan
 logs=$root/build/test-logs/endurance
 mkdir -p "$logs"
 
-. "$root/bench/session.sh"
+. "$root/tests/support/xsession.sh"
 work=$(mktemp -d)
-trap 'session_stop; rm -rf "$work"' EXIT
+trap 'xsession_stop; rm -rf "$work"' EXIT
 
 passed=0 failed=0
 result() {  # name ok detail
@@ -62,7 +62,7 @@ cmake --build "$build" -j "$jobs" --target e2e_harness >>"$logs/build.log" 2>&1 
 asan_build=$!
 
 app=$build/src/orvane-tech-preview
-session_start "$work" --wm || { result session 1 "(no desktop session)"; echo "$passed passed, $failed failed"; exit 1; }
+xsession_start --screen 1280x800x24 --wm || { result session 1 "(no desktop session)"; echo "$passed passed, $failed failed"; exit 1; }
 
 # --- start-close
 start=$SECONDS

@@ -18,13 +18,7 @@ async (t, args) => {
   t.check("the dist files were handed to the test",
           targets.every(([, body]) => typeof body === "string" && body.length > 0), "missing --file arguments");
 
-  const cover = document.createElement("div");
-  cover.style.cssText = "position:fixed;inset:0;z-index:2147483647";
-  async function mark(colour) {
-    cover.style.background = colour;
-    if (!cover.isConnected) document.body.appendChild(cover);
-    await t.sleep(holdMs);
-  }
+  const mark = colourMarks(t, holdMs);
 
   let done = 0, failed = 0, wrong = 0;
   const problems = [];
@@ -53,7 +47,7 @@ async (t, args) => {
     if (done === firstMark) await mark("#102030");
   }
   await mark("#203040");
-  cover.remove();
+  mark.remove();
 
   t.equal("requests made", done, total);
   t.check("no request failed", failed === 0, failed + " failed: " + problems.join("; "));

@@ -54,25 +54,14 @@ echo "--- wine"
 wine=wine  # the wine package's launcher; it picks wine64 when wine32 is not there
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
-# Xvfb picks a free display number itself (a check of /tmp alone misses the
-# abstract sockets of servers in another mount namespace) and writes it to fd 3.
-rm -f "$out/display"
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.2; done
-export DISPLAY=:$(head -n 1 "$out/display" 2>/dev/null)
+. "$root/tests/support/xsession.sh"
 prefixes=()
-wm_pid=
 cleanup() {
   for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k 2>/dev/null; done
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
+  xsession_stop
 }
 trap cleanup EXIT
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL wine: Xvfb did not start"; exit 1; }
-openbox >"$out/openbox.log" 2>&1 &
-wm_pid=$!
+xsession_start --screen 2560x1600x24 --wm --no-bus --logs "$out" || { echo "FAIL wine: the X session did not start"; exit 1; }
 
 # The Windows path of a file under build/windows-test (drive Z: is /).
 winpath() { echo "Z:${1//\//\\}"; }
