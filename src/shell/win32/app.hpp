@@ -14,9 +14,9 @@
 
 #include "app/definition.hpp"
 #include "platform/expected.hpp"
+#include "platform/win32_owner.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/builder.hpp"
-#include "shell/win32/handle.hpp"
 #include "shell/win32/webview_runtime.hpp"
 
 namespace orvane::win32 {
@@ -39,7 +39,7 @@ struct ShellWindow {
   HWND hwnd = nullptr;
   bool created = false;  // CreateWindowExW has returned the window
   UINT creation_dpi = USER_DEFAULT_SCREEN_DPI;
-  IconHandle small_icon;
+  IconOwner small_icon;
   WebviewLaunch webview;
 };
 
