@@ -48,6 +48,7 @@ using nlohmann::json;
 using orvane::GErrorOwner;
 using orvane::GObjectOwner;
 using orvane::GTextOwner;
+using orvane::GVariantOwner;
 using orvane::gtk::GtkShell;
 
 constexpr const char* kHarnessHandler = "orvaneHarness";
@@ -317,8 +318,10 @@ void start_script(Run& run) {
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "ARGS", "s", script_args(run).dump().c_str());
+  // The call only reads its arguments and leaves a floating value floating.
+  const GVariantOwner call_args(g_variant_ref_sink(g_variant_dict_end(&args)));
   webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
-                                                 g_variant_dict_end(&args), nullptr, run.options.test_path.c_str(),
+                                                 call_args.get(), nullptr, run.options.test_path.c_str(),
                                                  nullptr, &on_script_done, &run);
 }
 
