@@ -9,6 +9,7 @@
 #include "platform/allocation.hpp"
 #include "platform/os.hpp"
 #include "platform/thread.hpp"
+#include "platform/win32_owner.hpp"
 
 namespace orvane {
 
@@ -52,7 +53,7 @@ void random_bytes(std::span<std::uint8_t> out) {
 }
 
 struct NativeThread::Impl {
-  HANDLE handle = nullptr;
+  HandleOwner handle;
   std::string name;
   std::function<void()> entry;
 };
@@ -84,24 +85,23 @@ DWORD WINAPI thread_main(LPVOID arg) {
 
 void NativeThread::release() {
   if (impl_) {
-    CloseHandle(impl_->handle);
+    impl_->handle.reset();
     impl_ = nullptr;
   }
 }
 
 void NativeThread::join() {
   if (!impl_) return;
-  WaitForSingleObject(impl_->handle, INFINITE);
-  CloseHandle(impl_->handle);
-  delete impl_;
+  WaitForSingleObject(impl_->handle.get(), INFINITE);
+  delete impl_;  // and with it the thread's handle
   impl_ = nullptr;
 }
 
 Expected<NativeThread, OsError> start_native_thread(std::string name, std::size_t stack_size,
                                                     std::function<void()> entry) {
-  auto* impl = new NativeThread::Impl{nullptr, std::move(name), std::move(entry)};
-  impl->handle = CreateThread(nullptr, stack_size, thread_main, impl,
-                              STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  auto* impl = new NativeThread::Impl{{}, std::move(name), std::move(entry)};
+  impl->handle.reset(CreateThread(nullptr, stack_size, thread_main, impl,
+                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
   if (!impl->handle) {
     OsError e = last_os_error();
     delete impl;

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/source.hpp"
+#include "platform/glib_owner.hpp"
 #include "shell/bridge/wire.hpp"
 #include "shell/builder.hpp"
 #include "shell/gtk/app.hpp"
@@ -45,6 +46,10 @@
 namespace {
 
 using nlohmann::json;
+using orvane::GErrorOwner;
+using orvane::GObjectOwner;
+using orvane::GTextOwner;
+using orvane::GVariantOwner;
 using orvane::gtk::GtkShell;
 
 constexpr const char* kHarnessHandler = "orvaneHarness";
@@ -260,16 +265,14 @@ void finish_checks(Run& run) {
 
 void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto& run = *static_cast<Run*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  GErrorOwner error;
+  const GObjectOwner<JSCValue> value(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
   if (!value) {
-    add_case(run, "the test script runs in the page", false, error ? error->message : "no result");
-    g_clear_error(&error);
+    add_case(run, "the test script runs in the page", false, error ? error.get()->message : "no result");
   } else {
-    gchar* text = jsc_value_to_string(value);
-    json parsed = json::parse(text ? text : "", nullptr, false);
-    g_free(text);
-    g_object_unref(value);
+    const GTextOwner text(jsc_value_to_string(value.get()));
+    json parsed = json::parse(text ? text.get() : "", nullptr, false);
     if (parsed.is_array())
       run.cases = std::move(parsed);
     else
@@ -320,8 +323,10 @@ void start_script(Run& run) {
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "ARGS", "s", script_args(run).dump().c_str());
+  // The call only reads its arguments and leaves a floating value floating.
+  const GVariantOwner call_args(g_variant_ref_sink(g_variant_dict_end(&args)));
   webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
-                                                 g_variant_dict_end(&args), nullptr, run.options.test_path.c_str(),
+                                                 call_args.get(), nullptr, run.options.test_path.c_str(),
                                                  nullptr, &on_script_done, &run);
 }
 
@@ -365,9 +370,8 @@ void on_resource_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIR
 gboolean on_harness_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer data) {
   auto& run = *static_cast<Run*>(data);
-  gchar* what = jsc_value_to_string(value);
-  const std::string asked = what ? what : "";
-  g_free(what);
+  const GTextOwner what(jsc_value_to_string(value));
+  const std::string asked = what ? what.get() : "";
   std::string answer;
   if (asked == "stderr") {
     answer = run.capture->text();
@@ -380,9 +384,8 @@ gboolean on_harness_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     webkit_script_message_reply_return_error_message(reply, "unknown harness request");
     return TRUE;
   }
-  JSCValue* text = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
-  webkit_script_message_reply_return_value(reply, text);
-  g_object_unref(text);
+  const GObjectOwner<JSCValue> text(jsc_value_new_string(jsc_value_get_context(value), answer.c_str()));
+  webkit_script_message_reply_return_value(reply, text.get());
   return TRUE;
 }
 

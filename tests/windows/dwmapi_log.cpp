@@ -4,16 +4,30 @@
 // loads it in place of its own when the DLL override asks for the native one.
 // Being inside the application's process, it also records, once, the class
 // of the first window it is called for: its icons, cursor and brush, which
-// another process cannot read.
+// another process cannot read; and that window's small icon, which must
+// still be alive.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/win32_owner.hpp"
+
 namespace {
 
 HMODULE self;
+
+// Width, height and bits per pixel of a live icon's colour picture; "none"
+// when the handle is not a live icon.
+std::string icon_picture(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return "none";
+  const orvane::BitmapOwner color(info.hbmColor), mask(info.hbmMask);  // copies made for the caller
+  BITMAP bm{};
+  if (!color || !GetObjectW(color.get(), sizeof bm, &bm)) return "no colour picture";
+  return std::to_string(bm.bmWidth) + "x" + std::to_string(bm.bmHeight) + "x" + std::to_string(bm.bmBitsPixel);
+}
 
 FILE* open_log() {
   wchar_t path[MAX_PATH];
@@ -45,6 +59,8 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND hwnd,
                  reinterpret_cast<void*>(GetClassLongPtrW(hwnd, GCLP_HICONSM)),
                  reinterpret_cast<void*>(GetClassLongPtrW(hwnd, GCLP_HCURSOR)),
                  reinterpret_cast<void*>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND)));
+    const auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
+    std::fprintf(log, "window small-icon %s\n", icon_picture(small).c_str());
   }
   if (size == sizeof(DWORD) && value) {
     DWORD v;

@@ -41,7 +41,7 @@ exe=$root/build/windows/src/orvane-tech-preview.exe
 pass "build: $exe"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -municode -static -o "$out/probe.exe" tests/windows/probe.cpp ||
   { echo "FAIL build: probe"; exit 1; }
-x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -shared -static -o "$out/dwmapi.dll" tests/windows/dwmapi_log.cpp ||
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -shared -static -I src -o "$out/dwmapi.dll" tests/windows/dwmapi_log.cpp -lgdi32 ||
   { echo "FAIL build: dwmapi stand-in"; exit 1; }
 
 # --- the file ---------------------------------------------------------------
@@ -311,6 +311,8 @@ run_window() {  # label
     "class=orvane-window style=0x14cf0000 exstyle=0x00000100 menu=none owner=none"
   check_eq "$label: window class icons, cursor, brush" "$(dwm_log | grep -m1 '^class ')" \
     "class icon=0000000000000000 small-icon=0000000000000000 cursor=0000000000000000 brush=0000000000000000"
+  check_eq "$label: the window's small icon is alive and has the picture's size" \
+    "$(dwm_log | grep -m1 '^window small-icon ')" "window small-icon 32x32x32"
 
   # Wine 8 refuses per-monitor v2; the shell then asks for v1 and, since the
   # call exists, goes no further. All of it before the window.

@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/allocation.hpp"
+#include "platform/brotli_owner.hpp"
 
 namespace orvane {
 
 namespace {
-
-struct DecoderDeleter {
-  void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
-};
 
 constexpr std::size_t kChunk = 4096;
 
@@ -29,7 +25,7 @@ void decoder_free(void*, void* p) { std::free(p); }
 // stream that uses up exactly the stored bytes counts as damaged: a
 // truncated stream, a decoding error, or bytes left over after the end.
 std::optional<std::vector<std::uint8_t>> decode(std::span<const std::uint8_t> stored) {
-  std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(BrotliDecoderCreateInstance(decoder_alloc, decoder_free, nullptr));
+  BrotliDecoderOwner state(BrotliDecoderCreateInstance(decoder_alloc, decoder_free, nullptr));
   if (!state) return std::nullopt;
 
   std::vector<std::uint8_t> out;

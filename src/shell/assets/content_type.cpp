@@ -145,7 +145,7 @@ std::string_view extension_content_type(std::string_view path) {
 
 std::string_view choose_content_type(std::string_view path, Bytes bytes) {
   if (!path.ends_with(".svg"))
-    if (auto sniffed = sniff_content_type(bytes); sniffed && *sniffed != "text/plain") return *sniffed;
+    if (auto sniffed = sniff_content_type(bytes)) return *sniffed;
   return extension_content_type(path);
 }
 

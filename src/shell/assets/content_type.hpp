@@ -18,7 +18,7 @@ std::optional<std::string_view> sniff_content_type(std::span<const std::uint8_t>
 std::string_view extension_content_type(std::string_view path);
 
 // A ".svg" path is typed by its name alone; anything else by its signature
-// when that names a type other than "text/plain", else by its name.
+// when it has one, else by its name.
 std::string_view choose_content_type(std::string_view path, std::span<const std::uint8_t> bytes);
 
 }  // namespace orvane

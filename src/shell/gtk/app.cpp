@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/glib_owner.hpp"
 #include "shell/assets/serving.hpp"
 #include "shell/geometry.hpp"
 
 namespace orvane::gtk {
 namespace {
+
+// A script is a boxed value, not a GObject.
+using UserScriptOwner = Owner<WebKitUserScript*, &webkit_user_script_unref>;
 
 // Reads the request's address, method and headers into the shell's form;
 // false when it cannot be read. The body is never read: no answer of this
@@ -34,29 +38,26 @@ bool read_request(WebKitURISchemeRequest* request, WebRequest& out) {
 }
 
 void finish(WebKitURISchemeRequest* request, WebResponse&& response) {
-  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(r, static_cast<guint>(response.status), response.reason.c_str());
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));  // the bytes' free function deletes it
+  GBytesOwner bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
+  GObjectOwner<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectOwner<WebKitURISchemeResponse> r(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(r.get(), static_cast<guint>(response.status), response.reason.c_str());
+  // Not owned here: the response takes the headers over.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& h : response.headers) {
     soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
-    if (equals_ignore_case(h.name, "content-type")) webkit_uri_scheme_response_set_content_type(r, h.value.c_str());
+    if (equals_ignore_case(h.name, "content-type"))
+      webkit_uri_scheme_response_set_content_type(r.get(), h.value.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(r, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, r);
-  g_object_unref(r);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(r.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, r.get());
 }
 
 std::string data_folder(const std::string& identifier, const char* base) {
-  gchar* p = g_build_filename(base, identifier.c_str(), nullptr);
-  std::string out = p;
-  g_free(p);
-  return out;
+  return GTextOwner(g_build_filename(base, identifier.c_str(), nullptr)).get();
 }
 
 }  // namespace
@@ -74,10 +75,10 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
   std::unique_ptr<GtkShell> shell(new GtkShell(std::move(builder), std::move(definition)));
   const std::string& id = shell->definition_.settings.identity.identifier;
 
-  GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+  GObjectOwner<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_folder(id, g_get_user_data_dir()).c_str(),
       "base-cache-directory", data_folder(id, g_get_user_cache_dir()).c_str(), nullptr));
-  shell->context_ = GPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
+  shell->context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* ctx = shell->context_.get();
 
   webkit_web_context_register_uri_scheme(ctx, kAssetScheme, &GtkShell::on_asset_request, shell.get(), nullptr);
@@ -88,13 +89,12 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
 
   shell->bridge_ = std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key,
                                                 BridgeEndpoints{kCallOrigin, kMessageHandler, kAssetOrigin});
-  shell->content_ = GPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+  shell->content_.reset(webkit_user_content_manager_new());
   const std::string script = shell->bridge_->page_script();
   if (!script.empty()) {
-    WebKitUserScript* s = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(shell->content_.get(), s);
-    webkit_user_script_unref(s);
+    const UserScriptOwner s(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(shell->content_.get(), s.get());
   }
   const std::string signal = std::string("script-message-received::") + kMessageHandler;
   g_signal_connect(shell->content_.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_call_message), shell.get());
@@ -129,13 +129,13 @@ void GtkShell::open_window(const WindowSettings& w) {
   gtk_window_set_focus_on_map(win, w.focus);
   if (const auto& icon = definition_.default_window_icon) {
     // The pixels stay in the program's constant data; the pixbuf only views them.
-    GdkPixbuf* pb = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                             static_cast<int>(icon->width), static_cast<int>(icon->height),
-                                             static_cast<int>(icon->width * 4), nullptr, nullptr);
-    gtk_window_set_icon(win, pb);
-    g_object_unref(pb);
+    const GObjectOwner<GdkPixbuf> pb(gdk_pixbuf_new_from_data(
+        icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr));
+    gtk_window_set_icon(win, pb.get());
   }
 
+  // Floating, and sunk by the window it is added to.
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                "user-content-manager", content_.get(), nullptr));
   WebKitSettings* s = webkit_web_view_get_settings(webview);
@@ -200,19 +200,18 @@ void GtkShell::on_call_request(WebKitURISchemeRequest* request, gpointer self) {
   if (answer) return finish(request, std::move(*answer));
   // A dropped call gets no answer, and keeps nothing of ours or the web
   // view's: the request ends at once as a failed load, with no response.
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "dropped");
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const GErrorOwner error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "dropped"));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void GtkShell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  std::string message = text ? text : "";
-  g_free(text);
-  // The message handler does not say which view sent it; with one web view
-  // per content manager user, the first window's is the caller.
+  const GTextOwner text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
+  const std::string message = text ? text.get() : "";
+  // Every window's web view shares the one content manager, and its message
+  // signal does not say which view sent the message: the first window's
+  // view is taken as the caller.
   WebKitWebView* view = shell->windows_.empty() ? nullptr : shell->windows_.front().webview;
   auto reply = shell->bridge_->handle_message(message, shell->caller_of(view));
   if (reply && view) webkit_web_view_evaluate_javascript(view, reply->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/expected.hpp"
+#include "platform/glib_owner.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/run.hpp"
 
 namespace orvane::gtk {
@@ -60,8 +60,8 @@ class GtkShell : public AppHandle {
   ShellBuilder builder_;
   AppDefinition definition_;
   std::unique_ptr<CallBridge> bridge_;
-  GPtr<WebKitWebContext> context_;
-  GPtr<WebKitUserContentManager> content_;
+  GObjectOwner<WebKitWebContext> context_;
+  GObjectOwner<WebKitUserContentManager> content_;
   std::vector<ShellWindow> windows_;
   bool running_ = false;
 };

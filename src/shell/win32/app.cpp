@@ -19,11 +19,10 @@ namespace orvane::win32 {
 namespace {
 
 std::optional<std::string> local_app_data_folder() {
-  PWSTR path = nullptr;
-  std::optional<std::string> out;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)) && path) out = to_utf8(path);
-  CoTaskMemFree(path);
-  return out;
+  // The path is the caller's to free even when the call fails.
+  TaskTextOwner path;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, path.out())) && path) return to_utf8(path.get());
+  return std::nullopt;
 }
 
 DWORD window_style(const WindowSettings& w) {
@@ -35,7 +34,7 @@ DWORD window_style(const WindowSettings& w) {
 }
 
 // The RGBA picture as a 32-bit icon of its own size, alpha kept.
-IconHandle icon_from_rgba(const WindowIcon& icon) {
+IconOwner icon_from_rgba(const WindowIcon& icon) {
   const auto w = static_cast<LONG>(icon.width), h = static_cast<LONG>(icon.height);
   if (w <= 0 || h <= 0 || icon.rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) return {};
   BITMAPINFO info{};
@@ -47,7 +46,7 @@ IconHandle icon_from_rgba(const WindowIcon& icon) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  BitmapHandle color(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  BitmapOwner color(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   ReleaseDC(nullptr, screen);
   if (!color || !bits) return {};
   auto* out = static_cast<std::uint8_t*>(bits);
@@ -59,13 +58,13 @@ IconHandle icon_from_rgba(const WindowIcon& icon) {
   }
   // The colour bitmap's alpha decides; the mask must exist but stays clear.
   const std::vector<std::uint8_t> clear(static_cast<std::size_t>((w + 15) / 16 * 2) * static_cast<std::size_t>(h), 0);
-  BitmapHandle mask(CreateBitmap(w, h, 1, 1, clear.data()));
+  BitmapOwner mask(CreateBitmap(w, h, 1, 1, clear.data()));
   if (!mask) return {};
   ICONINFO ii{};
   ii.fIcon = TRUE;
   ii.hbmMask = mask.get();
   ii.hbmColor = color.get();
-  return IconHandle(CreateIconIndirect(&ii));  // copies both bitmaps
+  return IconOwner(CreateIconIndirect(&ii));  // copies both bitmaps
 }
 
 ShellError os_failure(std::string what) {

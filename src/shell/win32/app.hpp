@@ -13,11 +13,11 @@
 #include <string>
 
 #include "platform/expected.hpp"
+#include "platform/win32_owner.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
 #include "shell/run.hpp"
-#include "shell/win32/handle.hpp"
 #include "shell/win32/webview_runtime.hpp"
 
 namespace orvane::win32 {
@@ -40,7 +40,7 @@ struct ShellWindow {
   HWND hwnd = nullptr;
   bool created = false;  // CreateWindowExW has returned the window
   UINT creation_dpi = USER_DEFAULT_SCREEN_DPI;
-  IconHandle small_icon;
+  IconOwner small_icon;
   WebviewLaunch webview;
 };
 
