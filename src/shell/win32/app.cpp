@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/os.hpp"
+#include "platform/win32.hpp"
 #include "shell/geometry.hpp"
 #include "shell/win32/dpi.hpp"
 #include "shell/win32/runtime_dialog.hpp"
 #include "shell/win32/title_bar.hpp"
 #include "shell/win32/webview_launch.hpp"
-#include "shell/win32/wide.hpp"
 
 namespace orvane::win32 {
 namespace {
