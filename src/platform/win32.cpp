@@ -9,6 +9,7 @@
 #include "platform/allocation.hpp"
 #include "platform/os.hpp"
 #include "platform/thread.hpp"
+#include "platform/win32.hpp"
 #include "platform/win32_owner.hpp"
 
 namespace orvane {
@@ -62,16 +63,9 @@ namespace {
 // SetThreadDescription exists from Windows 10 1607 on; older systems skip
 // the naming.
 void name_current_thread(const std::string& name) {
-  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  HMODULE k32 = GetModuleHandleW(L"kernel32.dll");
-  if (!k32) return;
-  auto fn = reinterpret_cast<SetDescription>(
-      reinterpret_cast<void*>(GetProcAddress(k32, "SetThreadDescription")));
+  auto fn = win32::system_function(win32::symbols::kSetThreadDescription);
   if (!fn) return;
-  int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
-  fn(GetCurrentThread(), wide.c_str());
+  fn(GetCurrentThread(), win32::to_wide(name).c_str());
 }
 
 DWORD WINAPI thread_main(LPVOID arg) {

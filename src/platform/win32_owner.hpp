@@ -2,7 +2,6 @@
 // links the system libraries itself.
 #pragma once
 #include <windows.h>
-#include <objbase.h>
 
 #include "platform/owner.hpp"
 
@@ -12,7 +11,6 @@ namespace win32_release {
 inline void handle(HANDLE h) { CloseHandle(h); }
 inline void icon(HICON h) { DestroyIcon(h); }
 inline void bitmap(HBITMAP h) { DeleteObject(h); }
-inline void task_text(wchar_t* p) { CoTaskMemFree(p); }
 }  // namespace win32_release
 
 // A kernel object whose "no handle" is null, as a thread's is; not for the
@@ -20,7 +18,5 @@ inline void task_text(wchar_t* p) { CoTaskMemFree(p); }
 using HandleOwner = Owner<HANDLE, &win32_release::handle>;
 using IconOwner = Owner<HICON, &win32_release::icon>;
 using BitmapOwner = Owner<HBITMAP, &win32_release::bitmap>;
-// A wide string the shell's COM calls allocate for their caller.
-using TaskTextOwner = Owner<wchar_t*, &win32_release::task_text>;
 
 }  // namespace orvane

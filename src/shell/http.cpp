@@ -13,10 +13,12 @@ bool equals_ignore_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string_view> WebResponse::header(std::string_view name) const {
+std::optional<std::string_view> find_header(const std::vector<HttpHeader>& headers, std::string_view name) {
   for (const auto& h : headers)
     if (equals_ignore_case(h.name, name)) return std::string_view(h.value);
   return std::nullopt;
 }
+
+std::optional<std::string_view> WebResponse::header(std::string_view name) const { return find_header(headers, name); }
 
 }  // namespace orvane

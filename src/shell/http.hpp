@@ -28,11 +28,14 @@ struct WebResponse {
   std::vector<HttpHeader> headers;
   std::vector<std::uint8_t> body;
 
-  // The first header of that name, compared without regard to ASCII case.
+  // The first header of that name, as find_header.
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
 // ASCII case-insensitive comparison, for header names.
 bool equals_ignore_case(std::string_view a, std::string_view b);
+
+// The first header of that name, compared without regard to ASCII case.
+std::optional<std::string_view> find_header(const std::vector<HttpHeader>& headers, std::string_view name);
 
 }  // namespace orvane

@@ -133,7 +133,7 @@ TEST(BridgeRequest, ReadCallCarriesEveryPart) {
   EXPECT_EQ(call->key, "KEY");
   EXPECT_EQ(call->callback, 11u);
   EXPECT_EQ(call->error, 12u);
-  EXPECT_EQ(bridge::find_header(call->headers, "orvane-channel-id"), "3");
+  EXPECT_EQ(find_header(call->headers, "orvane-channel-id"), "3");
 }
 
 TEST(BridgeRequest, PreflightLetsTheLocalPageSendItsHeaders) {

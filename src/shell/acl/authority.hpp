@@ -69,15 +69,20 @@ class PermissionAuthority {
   PermissionAuthority() = default;
   PermissionAuthority(PermissionCatalogue catalogue, PermissionSet set);
 
-  const PermissionCatalogue& catalogue() const { return catalogue_; }
+  // What the per-call check reads.
   const std::map<std::string, std::vector<CallerScope>>& allowed_commands() const { return allowed_; }
   const std::map<std::string, std::vector<CallerScope>>& denied_commands() const { return denied_; }
+  bool app_commands_governed() const { return app_commands_governed_; }
+
+  // What the authority holds and nothing in the shell reads after it is
+  // built; only the tests look at it, to see what was kept.
+  const PermissionCatalogue& catalogue() const { return catalogue_; }
   const std::map<std::string, ScopeValue>& command_scopes() const { return command_scopes_; }
   const std::map<std::string, ScopeValue>& global_scopes() const { return global_scopes_; }
-  // One slot per command scope, in key order; filled when first resolved.
+  // One empty slot per command scope, in key order; no command of this
+  // application resolves a scope, so none is ever filled.
   const std::vector<std::optional<ScopeValue>>& command_scope_cache() const { return command_scope_cache_; }
   const std::optional<ScopeValue>& global_scope_cache() const { return global_scope_cache_; }
-  bool app_commands_governed() const { return app_commands_governed_; }
 
  private:
   PermissionCatalogue catalogue_;

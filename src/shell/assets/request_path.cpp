@@ -4,16 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "shell/percent.hpp"
+
 namespace orvane {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -76,20 +71,6 @@ std::size_t windows_prefix_length(std::string_view text) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 std::string utf8_with_replacement(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -125,7 +106,7 @@ bool is_valid_utf8(std::string_view bytes) {
 
 std::string normalise_request_path(std::string_view raw_path) {
   if (raw_path.ends_with('/')) raw_path.remove_suffix(1);
-  std::string path = utf8_with_replacement(percent_decode(raw_path));
+  std::string path = utf8_with_replacement(*percent_decode(raw_path, BadEscape::keep));
   if (path.empty()) return "index.html";
   if (path.front() == '/') path.erase(0, 1);
   return path;

@@ -5,10 +5,6 @@
 
 namespace orvane {
 
-// Each "%" followed by two hexadecimal digits becomes that byte; any other
-// "%" stays as it is.
-std::string percent_decode(std::string_view text);
-
 // The bytes read as UTF-8, each invalid sequence (its maximal valid prefix)
 // replaced by U+FFFD.
 std::string utf8_with_replacement(std::string_view bytes);

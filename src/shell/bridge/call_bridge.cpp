@@ -47,7 +47,7 @@ CommandName classify(std::string_view full) {
 // Nothing in this application queues data for a page-side channel, so a
 // well-formed fetch finds nothing.
 CallAnswer channel_fetch(const InvokeCall& call) {
-  auto header = bridge::find_header(call.headers, bridge::kChannelHeader);
+  auto header = find_header(call.headers, bridge::kChannelHeader);
   if (!header || !bridge::parse_u32_decimal(*header)) return bridge::failure_answer("missing channel id header");
   return bridge::failure_answer("data not found");
 }

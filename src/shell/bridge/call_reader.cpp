@@ -5,6 +5,7 @@
 #include <map>
 
 #include "shell/bridge/wire.hpp"
+#include "shell/percent.hpp"
 
 namespace orvane::bridge {
 namespace {
@@ -15,30 +16,6 @@ using nlohmann::json;
 constexpr std::size_t kMaxDepth = 128;
 
 Unexpected<ReadError> fail(std::string reason) { return unexpected(ReadError{400, std::move(reason)}); }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int hi = hex_digit(text[i + 1]), lo = hex_digit(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
 
 // The command is the whole path after the authority, without its leading
 // "/", query or fragment.
@@ -52,7 +29,7 @@ Expected<std::string, ReadError> command_of(std::string_view uri) {
   // like any other.
   std::string_view path = rest.substr(slash + 1);
   path = path.substr(0, path.find_first_of("?#"));
-  auto command = percent_decode(path);
+  auto command = percent_decode(path, BadEscape::fail);
   if (!command) return fail("the command name has a bad percent-escape");
   return *command;
 }

@@ -16,12 +16,6 @@ std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::string_view> find_header(const std::vector<HttpHeader>& headers, std::string_view name) {
-  for (const auto& h : headers)
-    if (equals_ignore_case(h.name, name)) return std::string_view(h.value);
-  return std::nullopt;
-}
-
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

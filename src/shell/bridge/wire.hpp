@@ -32,9 +32,6 @@ inline constexpr std::string_view kChannelFetchCommand = "plugin:__channel|fetch
 // An unsigned 32-bit decimal number, optionally with a leading "+".
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);
 
-// The first header of that name, compared without regard to ASCII case.
-std::optional<std::string_view> find_header(const std::vector<HttpHeader>& headers, std::string_view name);
-
 // A text as a JSON string; bytes that are not UTF-8 become U+FFFD.
 std::string json_string(std::string_view text);
 

@@ -1,29 +1,20 @@
 #include "shell/win32/app.hpp"
 
 #include <objbase.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/os.hpp"
+#include "platform/win32.hpp"
 #include "shell/geometry.hpp"
 #include "shell/win32/dpi.hpp"
 #include "shell/win32/runtime_dialog.hpp"
 #include "shell/win32/title_bar.hpp"
-#include "shell/win32/webview_launch.hpp"
-#include "shell/win32/wide.hpp"
 
 namespace orvane::win32 {
 namespace {
-
-std::optional<std::string> local_app_data_folder() {
-  // The path is the caller's to free even when the call fails.
-  TaskTextOwner path;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, path.out())) && path) return to_utf8(path.get());
-  return std::nullopt;
-}
 
 DWORD window_style(const WindowSettings& w) {
   DWORD style = w.decorations ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU : WS_POPUP;
@@ -111,7 +102,6 @@ Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilde
     return unexpected(ShellError{"the WebView2 Runtime " + *shell->runtime_version_ +
                                  " is installed, but this build cannot embed it: it was made without the "
                                  "WebView2 SDK"});
-  shell->local_app_data_ = local_app_data_folder();
   return shell;
 }
 
@@ -156,10 +146,6 @@ Expected<void, ShellError> Win32Shell::open_window(const WindowSettings& w) {
 }
 
 void Win32Shell::create_webview(ShellWindow& win) {
-  const WindowSettings& w = *win.settings;
-  win.webview.address = page_address(w.url, kAssetOrigin);
-  win.webview.user_data_folder = user_data_folder(local_app_data_, definition_.settings.identity.identifier);
-  win.webview.browser_args = browser_arguments(w);
   // create() refused to build the application with a runtime installed, so
   // here the runtime is missing: ask for it, then give up the window whose
   // web view cannot exist. The dialog has no owner, so the user can close

@@ -1,6 +1,5 @@
 // The Windows backend of the window shell: one top-level window per entry
-// of the definition, each with the web view runtime's launch settings
-// worked out and carried. Embedding the runtime itself needs its SDK, which
+// of the definition. Embedding the web view runtime needs its SDK, which
 // this build does not have: with the runtime missing the shell shows the
 // dialog that asks for it, and with the runtime present the application
 // cannot be built.
@@ -22,15 +21,7 @@
 
 namespace orvane::win32 {
 
-inline constexpr const char* kAssetOrigin = "http://app.localhost";
 inline constexpr const wchar_t* kWindowClass = L"orvane-window";
-
-// What the web view runtime is started with and loads, for one window.
-struct WebviewLaunch {
-  std::string address;
-  std::optional<std::string> user_data_folder;  // nothing: the runtime's own default
-  std::string browser_args;
-};
 
 class Win32Shell;
 
@@ -41,7 +32,6 @@ struct ShellWindow {
   bool created = false;  // CreateWindowExW has returned the window
   UINT creation_dpi = USER_DEFAULT_SCREEN_DPI;
   IconOwner small_icon;
-  WebviewLaunch webview;
 };
 
 class Win32Shell : public AppHandle {
@@ -69,7 +59,6 @@ class Win32Shell : public AppHandle {
   ShellBuilder builder_;
   AppDefinition definition_;
   std::optional<std::string> runtime_version_;
-  std::optional<std::string> local_app_data_;
   std::list<ShellWindow> windows_;  // stable addresses: each window points at its entry
   bool class_registered_ = false;
   bool com_initialised_ = false;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "shell/win32/wide.hpp"
+#include "platform/win32.hpp"
 
 namespace orvane::win32 {
 namespace {

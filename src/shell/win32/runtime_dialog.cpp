@@ -4,8 +4,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "platform/win32.hpp"
 #include "shell/win32/webview_runtime.hpp"
-#include "shell/win32/wide.hpp"
 
 namespace orvane::win32 {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cwchar>
 
+#include "platform/win32.hpp"
 #include "shell/win32/registry.hpp"
-#include "shell/win32/system_function.hpp"
 #include "shell/win32/theme.hpp"
 
 namespace orvane::win32 {
@@ -14,8 +14,7 @@ namespace {
 // GetVersionEx answers what the manifest claims to support (it claims
 // nothing), so the build number comes from the kernel's own call.
 std::uint32_t windows_build() {
-  using GetVersion = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
-  auto get = system_function<GetVersion>(L"ntdll.dll", "RtlGetVersion");
+  auto get = system_function(symbols::kRtlGetVersion);
   RTL_OSVERSIONINFOW v{};
   v.dwOSVersionInfoSize = sizeof v;
   if (!get || get(&v) != 0) return 0;
@@ -34,8 +33,7 @@ bool high_contrast_on() {
 void apply_title_bar_theme(HWND hwnd, std::optional<Theme> theme) {
   const auto attribute = dark_mode_attribute(windows_build());
   if (!attribute) return;
-  using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
-  auto set = system_function<SetAttribute>(L"dwmapi.dll", "DwmSetWindowAttribute");
+  auto set = system_function(symbols::kDwmSetWindowAttribute);
   if (!set) return;
   const auto light = read_registry_dword(RegistryRoot::current_user,
                                          R"(Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)",
