@@ -30,6 +30,10 @@ enum class ReadError { cannot_open, cannot_read };
 
 orvane::Expected<std::vector<std::uint8_t>, ReadError> read_file(const std::filesystem::path& path);
 
+// A C++ string literal of the bytes, escaping all but printable ASCII.
+std::string string_literal(std::string_view s);
+// A double literal that reads back as the same value.
+std::string double_literal(double v);
 // The values of a byte array's initialiser, each followed by a comma:
 // `per_line` to a line, every line starting with `line_start`, every value
 // after `before_each`.
