@@ -12,55 +12,52 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "gen_common.hpp"
+#include "platform/owner.hpp"
+
 namespace fs = std::filesystem;
+using orvane::gen::Error;
 
 namespace {
-
-struct BuildError {
-  std::string text;
-};
 
 struct Asset {
   std::string key;
   std::vector<std::uint8_t> bytes;
 };
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError{path.string() + ": cannot open the file"};
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw BuildError{path.string() + ": cannot read the file"};
-  return bytes;
+std::vector<std::uint8_t> read_asset(const fs::path& path) {
+  auto bytes = orvane::gen::read_file(path);
+  if (!bytes)
+    throw Error{path.string() +
+                (bytes.error() == orvane::gen::ReadError::cannot_open ? ": cannot open the file" : ": cannot read the file")};
+  return std::move(*bytes);
 }
 
 std::vector<Asset> collect(const fs::path& dist) {
   std::error_code ec;
-  if (!fs::is_directory(dist, ec)) throw BuildError{dist.string() + ": not a readable directory"};
+  if (!fs::is_directory(dist, ec)) throw Error{dist.string() + ": not a readable directory"};
   std::vector<Asset> assets;
   fs::recursive_directory_iterator it(dist, ec), end;
-  if (ec) throw BuildError{dist.string() + ": " + ec.message()};
+  if (ec) throw Error{dist.string() + ": " + ec.message()};
   for (; it != end; it.increment(ec)) {
-    if (ec) throw BuildError{it->path().string() + ": " + ec.message()};
+    if (ec) throw Error{it->path().string() + ": " + ec.message()};
     const fs::path& path = it->path();
     if (it->is_directory(ec)) continue;
     // A broken link or a special file is a file we cannot embed: say so
     // rather than leave it out of the table unnoticed.
-    if (!it->is_regular_file(ec)) throw BuildError{path.string() + ": not a regular file"};
+    if (!it->is_regular_file(ec)) throw Error{path.string() + ": not a regular file"};
     std::string key = "/" + path.lexically_relative(dist).generic_string();
-    assets.push_back({std::move(key), read_file(path)});
+    assets.push_back({std::move(key), read_asset(path)});
   }
-  if (ec) throw BuildError{dist.string() + ": " + ec.message()};
+  if (ec) throw Error{dist.string() + ": " + ec.message()};
   std::sort(assets.begin(), assets.end(), [](const Asset& a, const Asset& b) { return a.key < b.key; });
   return assets;
 }
@@ -70,8 +67,10 @@ std::vector<Asset> collect(const fs::path& dist) {
 // handed over with a single FINISH, so the encoder never has a reason to
 // close a meta-block early.
 std::vector<std::uint8_t> compress(const Asset& asset) {
-  BrotliEncoderState* s = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!s) throw BuildError{asset.key + ": cannot create the brotli encoder"};
+  const orvane::Owner<BrotliEncoderState*, &BrotliEncoderDestroyInstance> encoder(
+      BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
+  BrotliEncoderState* s = encoder.get();
+  if (!s) throw Error{asset.key + ": cannot create the brotli encoder"};
   const auto size_hint =
       static_cast<std::uint32_t>(std::min<std::size_t>(asset.bytes.size(), std::numeric_limits<std::uint32_t>::max()));
   bool ok = BrotliEncoderSetParameter(s, BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY) &&
@@ -88,8 +87,7 @@ std::vector<std::uint8_t> compress(const Asset& asset) {
     ok = BrotliEncoderCompressStream(s, BROTLI_OPERATION_FINISH, &avail_in, &next_in, &avail_out, &next_out, nullptr);
     out.insert(out.end(), chunk, next_out);
   }
-  BrotliEncoderDestroyInstance(s);
-  if (!ok) throw BuildError{asset.key + ": brotli compression failed"};
+  if (!ok) throw Error{asset.key + ": brotli compression failed"};
   return out;
 }
 
@@ -106,7 +104,7 @@ std::string script_digest(const std::vector<std::uint8_t>& bytes) {
   unsigned char hash[EVP_MAX_MD_SIZE];
   unsigned int hash_len = 0;
   if (!EVP_Digest(text.data(), text.size(), hash, &hash_len, EVP_sha256(), nullptr) || hash_len != 32)
-    throw BuildError{"/app.js: SHA-256 failed"};
+    throw Error{"/app.js: SHA-256 failed"};
   unsigned char b64[45];  // 4 * ceil(32 / 3) + the terminator
   int n = EVP_EncodeBlock(b64, hash, static_cast<int>(hash_len));
   return "'sha256-" + std::string(reinterpret_cast<char*>(b64), static_cast<std::size_t>(n)) + "'";
@@ -121,12 +119,9 @@ std::string comment_text(std::string_view key) {
   return s;
 }
 
-void write_bytes(std::ostream& out, const char* type, const std::string& name, const std::uint8_t* p, std::size_t n) {
+void write_bytes(std::ostream& out, const char* type, const std::string& name, std::span<const std::uint8_t> bytes) {
   out << "constexpr " << type << ' ' << name << "[] = {";
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i % 20 == 0) out << "\n   ";
-    out << ' ' << static_cast<unsigned>(p[i]) << ',';
-  }
+  orvane::gen::write_byte_values(out, bytes, 20, "\n   ", " ");
   out << "\n};\n";
 }
 
@@ -141,9 +136,9 @@ std::string generate(const std::vector<Asset>& assets) {
     std::vector<std::uint8_t> stream = compress(a);
     out << "// " << comment_text(a.key) << ": " << a.bytes.size() << " bytes, " << stream.size()
         << " compressed\n";
-    write_bytes(out, "char", "k_key_" + std::to_string(i), reinterpret_cast<const std::uint8_t*>(a.key.data()),
-                a.key.size());
-    write_bytes(out, "std::uint8_t", "k_data_" + std::to_string(i), stream.data(), stream.size());
+    write_bytes(out, "char", "k_key_" + std::to_string(i), 
+                {reinterpret_cast<const std::uint8_t*>(a.key.data()), a.key.size()});
+    write_bytes(out, "std::uint8_t", "k_data_" + std::to_string(i), stream);
     out << '\n';
     if (a.key == "/app.js") digest = script_digest(a.bytes);
   }
@@ -163,34 +158,11 @@ std::string generate(const std::vector<Asset>& assets) {
   return out.str();
 }
 
-// Written beside the target and renamed over it, so that a failed run
-// leaves no half-written source for the next build to pick up.
-void write_output(const fs::path& path, const std::string& text) {
-  fs::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw BuildError{tmp.string() + ": cannot write the file"};
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) throw BuildError{path.string() + ": " + ec.message()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: orvane_gen_assets DIST_DIR OUTPUT.cpp\n";
-    return 2;
-  }
-  try {
-    write_output(argv[2], generate(collect(argv[1])));
-  } catch (const BuildError& e) {
-    std::cerr << "orvane_gen_assets: " << e.text << '\n';
-    return 1;
-  }
-  return 0;
+  return orvane::gen::run_generator(argc, argv, "orvane_gen_assets DIST_DIR OUTPUT.cpp", "orvane_gen_assets: ",
+                                    [](const fs::path& dist, const fs::path& out) {
+                                      orvane::gen::write_atomically(out, generate(collect(dist)));
+                                    });
 }
