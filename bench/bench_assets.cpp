@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/embedded_assets.hpp"
 #include "ratio_reporter.hpp"
 #include "shell/assets/serving.hpp"
 

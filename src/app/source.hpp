@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/embedded_assets.hpp"
 #include "shell/definition.hpp"
 
 namespace orvane {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/embedded_assets.hpp"
 #include "shell/assets/request_path.hpp"
 #include "shell/assets/serving.hpp"
 

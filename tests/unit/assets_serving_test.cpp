@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/embedded_assets.hpp"
 #include "shell/assets/serving.hpp"
 #include "unit/assets_fixture.hpp"
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "app/embedded_assets.hpp"
 #include "shell/assets/asset_table.hpp"
 #include "unit/assets_fixture.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/assets/asset_table.hpp"
+#include "app/embedded_assets.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

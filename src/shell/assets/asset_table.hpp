@@ -55,7 +55,4 @@ class AssetTable {
   std::span<const PageDigests> page_digests_;
 };
 
-// The table compiled from dist/ (generated at build time).
-AssetTable embedded_asset_table();
-
 }  // namespace orvane
