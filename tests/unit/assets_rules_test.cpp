@@ -44,6 +44,7 @@ TEST(AssetPath, Normalisation) {
 TEST(AssetPath, Utf8Replacement) {
   struct Case {
     std::string_view in, out;
+  // clang-format off
   } cases[] = {
       {"plain", "plain"},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},  // 2, 3 and 4 bytes
@@ -56,6 +57,7 @@ TEST(AssetPath, Utf8Replacement) {
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                                            // cut at the end
       {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(utf8_with_replacement(c.in), c.out);
 }
 

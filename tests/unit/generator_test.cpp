@@ -118,6 +118,7 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
     const char* patch;  // a JSON merge patch: on the small configuration, its one window or the permission set
     const char* key;
     const char* what;   // "{dir}" stands for the test's folder
+  // clang-format off
   } cases[] = {
       // Settings the shell does not carry out, each away from its value here.
       {In::app, R"({"mainBinaryName": "orvane"})", "mainBinaryName", kUnsupported},
@@ -214,6 +215,7 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
       {In::permissions, R"({"appCommandsGoverned": true})", "appCommandsGoverned",
        "governing application commands is not supported (the application has none)"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.patch);
     json app = json::parse(kSmallApp), permissions = json::object();

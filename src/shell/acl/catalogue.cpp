@@ -7,6 +7,7 @@ namespace {
 
 // The default sets grant what only reads state; everything that changes a
 // window, creates something or ends the application must be granted by name.
+// clang-format off
 constexpr BuiltinCommand kApp[] = {
     {"app_version", true},
     {"app_name", true},
@@ -192,6 +193,7 @@ constexpr BuiltinCommand kWindow[] = {
     {"set_parent", false},
     {"set_taskbar_group", false},
 };
+// clang-format on
 
 constexpr std::array<BuiltinModule, 9> kModules{{
     {"app", kApp},
