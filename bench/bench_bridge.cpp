@@ -114,8 +114,10 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     auto* b = benchmark::RegisterBenchmark(c.name, c.fn, c.genuine, c.big)->Unit(benchmark::kMicrosecond);
     // A 100 MB case is slow enough that a few rounds say all there is.
-    if (c.big) b->Iterations(3)->Repetitions(3);
-    else b->Repetitions(3);
+    if (c.big)
+      b->Iterations(3)->Repetitions(3);
+    else
+      b->Repetitions(3);
   }
 
   orvane_bench::RatioReporter reporter;

@@ -52,7 +52,8 @@ std::string probe_fields(const std::string& err, std::int64_t exec_ns, int& othe
 }
 
 int usage() {
-  std::cerr << "usage: first_paint [--colour RRGGBB] [--point X,Y] [--settle-ms N] [--timeout-ms N] -- PROGRAM [ARGS...]\n";
+  std::cerr
+      << "usage: first_paint [--colour RRGGBB] [--point X,Y] [--settle-ms N] [--timeout-ms N] -- PROGRAM [ARGS...]\n";
   return 2;
 }
 
@@ -62,9 +63,12 @@ int main(int argc, char** argv) {
   int settle_ms = 2000, timeout_ms = 30000;
   w::WatchArgs args;
   const bool read = w::parse_args(argc, argv, args, [&](const std::string& name, const std::string& value) {
-    if (name == "--settle-ms") settle_ms = std::stoi(value);
-    else if (name == "--timeout-ms") timeout_ms = std::stoi(value);
-    else return false;
+    if (name == "--settle-ms")
+      settle_ms = std::stoi(value);
+    else if (name == "--timeout-ms")
+      timeout_ms = std::stoi(value);
+    else
+      return false;
     return true;
   });
   if (!read) return usage();

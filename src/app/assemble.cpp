@@ -29,8 +29,7 @@ AppDefinition assemble_definition(const DefinitionSource& src, const std::functi
   package.name = std::string(src.product_name);
   {
     std::string version_text(src.version_text);
-    package.version =
-        expect_value(parse_semver(version_text), [](const SemverError& e) { return e.message; });
+    package.version = expect_value(parse_semver(version_text), [](const SemverError& e) { return e.message; });
   }
   package.authors = src.authors;
   package.description = src.description;

@@ -37,8 +37,7 @@ const DefinitionSource& generated_definition_source();
 // Steps, as assemble_definition reports them to an observer.
 enum class BuildStep { identity, windows, other_settings, assets, package, catalogue, authority, record };
 
-AppDefinition assemble_definition(const DefinitionSource& src,
-                                  const std::function<void(BuildStep)>& observe = nullptr);
+AppDefinition assemble_definition(const DefinitionSource& src, const std::function<void(BuildStep)>& observe = nullptr);
 
 // The definition from config/ and dist/, assembled from the generated
 // source. Runs on the worker thread.

@@ -15,8 +15,8 @@ int run_main(StartupPlatform& platform, DefinitionBody body) {
   std::string name(kWorkerThreadName);
   auto worker = platform.spawn(std::move(name), kWorkerStackSize, std::move(body));
   if (!worker) {
-    platform.write_error(failure_report(
-        "main", std::string(kThreadCreateFailed) + ": " + worker.error().debug(), SourceLocation::current()));
+    platform.write_error(failure_report("main", std::string(kThreadCreateFailed) + ": " + worker.error().debug(),
+                                        SourceLocation::current()));
     return kStartupFailureStatus;  // the builder and the handle are released on the way out
   }
 
@@ -30,8 +30,8 @@ int run_main(StartupPlatform& platform, DefinitionBody body) {
 
   auto ran = platform.run(std::move(builder), std::get<0>(std::move(result)));
   if (!ran) {
-    platform.write_error(failure_report(
-        "main", std::string(kRunFailed) + ": " + ran.error().debug(), SourceLocation::current()));
+    platform.write_error(
+        failure_report("main", std::string(kRunFailed) + ": " + ran.error().debug(), SourceLocation::current()));
     return kStartupFailureStatus;
   }
   return 0;

@@ -18,9 +18,7 @@ template <class E> constexpr auto unexpected(E e) { return std::unexpected<E>(st
 #include <variant>
 
 namespace orvane {
-template <class E> struct Unexpected {
-  E value;
-};
+template <class E> struct Unexpected { E value; };
 template <class E> constexpr Unexpected<E> unexpected(E e) { return Unexpected<E>{std::move(e)}; }
 
 template <class T, class E> class Expected {

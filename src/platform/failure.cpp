@@ -2,8 +2,7 @@
 
 namespace orvane {
 
-std::string failure_report(std::string_view thread_name, std::string_view message,
-                           const SourceLocation& where) {
+std::string failure_report(std::string_view thread_name, std::string_view message, const SourceLocation& where) {
   std::string out = "thread '";
   out += thread_name;
   out += "' failed at ";

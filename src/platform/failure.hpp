@@ -24,8 +24,7 @@ class ThreadFailure : public std::exception {
 };
 
 // "thread 'NAME' failed at FILE:LINE:COL:\nMESSAGE\nnote: ...\n"
-std::string failure_report(std::string_view thread_name, std::string_view message,
-                           const SourceLocation& where);
+std::string failure_report(std::string_view thread_name, std::string_view message, const SourceLocation& where);
 
 // The report for whatever the exception pointer holds (a ThreadFailure with
 // its position, any other exception with its what(), or an unknown value).
@@ -34,8 +33,7 @@ std::string failure_report(std::string_view thread_name, std::exception_ptr fail
 // Takes the value of a result, or fails the calling thread with the standard
 // message for an error where a value was expected, ": " and the error text.
 template <class T, class E, class Render>
-T expect_value(Expected<T, E>&& r, Render render,
-               SourceLocation where = SourceLocation::current()) {
+T expect_value(Expected<T, E>&& r, Render render, SourceLocation where = SourceLocation::current()) {
   if (!r) throw ThreadFailure("expected a value but the result held an error: " + render(r.error()), where);
   return std::move(*r);
 }

@@ -46,8 +46,7 @@ void write_stderr(std::string_view text) {
   }
   if (broken_pipe && !pending_before) {
     const timespec no_wait{0, 0};
-    while (sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {
-    }
+    while (sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {}
   }
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }

@@ -6,24 +6,19 @@ namespace orvane {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_ident_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 SemverError fail(std::string what, std::size_t pos) {
   return SemverError{what + " at position " + std::to_string(pos)};
 }
 
 // A numeric core part: digits only, no leading zero, fits in 64 bits.
-Expected<std::uint64_t, SemverError> parse_number(std::string_view s, std::size_t at,
-                                                  const char* name) {
+Expected<std::uint64_t, SemverError> parse_number(std::string_view s, std::size_t at, const char* name) {
   if (s.empty()) return unexpected(fail(std::string("empty ") + name + " version", at));
-  if (s.size() > 1 && s[0] == '0')
-    return unexpected(fail(std::string("leading zero in ") + name + " version", at));
+  if (s.size() > 1 && s[0] == '0') return unexpected(fail(std::string("leading zero in ") + name + " version", at));
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (!is_digit(s[i]))
-      return unexpected(fail(std::string("unexpected character in ") + name + " version", at + i));
+    if (!is_digit(s[i])) return unexpected(fail(std::string("unexpected character in ") + name + " version", at + i));
     const std::uint64_t d = static_cast<std::uint64_t>(s[i] - '0');
     if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
       return unexpected(fail(std::string(name) + " version does not fit in 64 bits", at));

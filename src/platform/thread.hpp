@@ -30,8 +30,7 @@ class NativeThread {
   struct Impl;  // per system: posix.cpp, win32.cpp
 
  private:
-  friend Expected<NativeThread, OsError> start_native_thread(std::string, std::size_t,
-                                                             std::function<void()>);
+  friend Expected<NativeThread, OsError> start_native_thread(std::string, std::size_t, std::function<void()>);
   void release();  // detaches a thread that was never joined
   Impl* impl_ = nullptr;
 };
@@ -70,8 +69,7 @@ template <class T> class WorkerHandle {
 // failure report goes to standard error from the worker, and the slot
 // receives a FailureMarker.
 template <class T, class Body>
-Expected<WorkerHandle<T>, OsError> spawn_worker_thread(std::string name, std::size_t stack_size,
-                                                       Body body) {
+Expected<WorkerHandle<T>, OsError> spawn_worker_thread(std::string name, std::size_t stack_size, Body body) {
   auto slot = std::make_shared<std::optional<WorkerResult<T>>>();
   auto entry = [slot, body = std::move(body), thread_name = name]() mutable {
     try {

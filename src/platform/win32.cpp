@@ -29,8 +29,7 @@ void write_stderr(std::string_view text) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;  // no console, no redirection
   while (!text.empty()) {
     DWORD written = 0;
-    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0)
-      return;
+    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) return;
     text.remove_prefix(written);
   }
 }
@@ -46,8 +45,7 @@ void release_aligned(void* p) noexcept { _aligned_free(p); }
 void exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
 
 void random_bytes(std::span<std::uint8_t> out) {
-  if (BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
-                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+  if (BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
     write_stderr("cannot read the system's random source\n");
     std::abort();
   }
@@ -94,8 +92,7 @@ void NativeThread::join() {
 Expected<NativeThread, OsError> start_native_thread(std::string name, std::size_t stack_size,
                                                     std::function<void()> entry) {
   auto* impl = new NativeThread::Impl{{}, std::move(name), std::move(entry)};
-  impl->handle.reset(CreateThread(nullptr, stack_size, thread_main, impl,
-                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  impl->handle.reset(CreateThread(nullptr, stack_size, thread_main, impl, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
   if (!impl->handle) {
     OsError e = last_os_error();
     delete impl;

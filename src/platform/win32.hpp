@@ -60,7 +60,7 @@ namespace symbols {
 
 // kernel32.dll
 inline constexpr SystemSymbol<HRESULT(WINAPI*)(HANDLE, PCWSTR)> kSetThreadDescription{L"kernel32.dll",
-                                                                                     "SetThreadDescription"};
+                                                                                      "SetThreadDescription"};
 
 // user32.dll
 inline constexpr SystemSymbol<BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT)> kSetProcessDpiAwarenessContext{

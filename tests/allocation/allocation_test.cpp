@@ -36,7 +36,7 @@ TEST(Allocation, FailedOperatorNewSaysHowManyBytesAndAborts) {
     void (*allocate)();
   } cases[] = {
       {"plain", [] { g_kept = ::operator new(kTooMuch); }},
-      {"aligned", [] { g_kept = ::operator new(kTooMuch, std::align_val_t{64}); }},
+      {"aligned", [] { g_kept = ::operator new (kTooMuch, std::align_val_t{64}); }},
       {"aligned array", [] { g_kept = ::operator new[](kTooMuch, std::align_val_t{4096}); }},
   };
   for (const Case& c : cases) {
@@ -48,9 +48,9 @@ TEST(Allocation, FailedOperatorNewSaysHowManyBytesAndAborts) {
 
 TEST(Allocation, AlignedOperatorNewGivesAlignedMemoryThatDeleteTakesBack) {
   for (std::size_t alignment : {32u, 64u, 4096u}) {
-    void* p = ::operator new(100, std::align_val_t{alignment});
+    void* p = ::operator new (100, std::align_val_t{alignment});
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u) << alignment;
-    ::operator delete(p, 100, std::align_val_t{alignment});
+    ::operator delete (p, 100, std::align_val_t{alignment});
   }
 }
 

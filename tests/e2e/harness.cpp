@@ -176,17 +176,17 @@ struct WindowState {
   bool operator==(const WindowState&) const = default;
   std::string text() const {
     std::ostringstream s;
-    s << width << "x" << height << " at " << x << "," << y << " (web view " << view_width << "x" << view_height << "), state 0x" << std::hex
-      << static_cast<unsigned>(state);
+    s << width << "x" << height << " at " << x << "," << y << " (web view " << view_width << "x" << view_height
+      << "), state 0x" << std::hex << static_cast<unsigned>(state);
     return s.str();
   }
 };
 
 // The GDK state bits that say how the window is shown (focus comes and goes
 // with the window manager and is not the window's own doing).
-constexpr unsigned kShownStates = GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_ICONIFIED |
-                                  GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_STICKY |
-                                  GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ABOVE | GDK_WINDOW_STATE_BELOW;
+constexpr unsigned kShownStates = GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED |
+                                  GDK_WINDOW_STATE_STICKY | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ABOVE |
+                                  GDK_WINDOW_STATE_BELOW;
 
 WindowState window_state(const orvane::gtk::ShellWindow& w) {
   WindowState s;
@@ -325,9 +325,9 @@ void start_script(Run& run) {
   g_variant_dict_insert(&args, "ARGS", "s", script_args(run).dump().c_str());
   // The call only reads its arguments and leaves a floating value floating.
   const GVariantOwner call_args(g_variant_ref_sink(g_variant_dict_end(&args)));
-  webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
-                                                 call_args.get(), nullptr, run.options.test_path.c_str(),
-                                                 nullptr, &on_script_done, &run);
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), call_args.get(),
+                                                 nullptr, run.options.test_path.c_str(), nullptr, &on_script_done,
+                                                 &run);
 }
 
 // The script starts once the page has loaded and the window manager has put
@@ -377,8 +377,7 @@ gboolean on_harness_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     answer = run.capture->text();
   } else if (asked == "loads") {
     json list = json::array();
-    for (const auto& l : run.loads)
-      list.push_back({{"uri", l->uri}, {"status", l->status}, {"finished", l->finished}});
+    for (const auto& l : run.loads) list.push_back({{"uri", l->uri}, {"status", l->status}, {"finished", l->finished}});
     answer = list.dump(-1, ' ', false, json::error_handler_t::replace);
   } else {
     webkit_script_message_reply_return_error_message(reply, "unknown harness request");

@@ -40,13 +40,18 @@ std::string with_key(std::string text) {
 std::string part(FuzzedDataProvider& in, std::size_t max) { return with_key(in.ConsumeRandomLengthString(max)); }
 
 std::vector<orvane::HttpHeader> headers(FuzzedDataProvider& in) {
-  static const char* names[] = {"Orvane-Invoke-Key", "Orvane-Callback", "Orvane-Error", "Orvane-Channel-Id",
-                                "Content-Type",      "content-type",    "Access-Control-Request-Headers"};
+  static const char* names[] = {"Orvane-Invoke-Key",
+                                "Orvane-Callback",
+                                "Orvane-Error",
+                                "Orvane-Channel-Id",
+                                "Content-Type",
+                                "content-type",
+                                "Access-Control-Request-Headers"};
   std::vector<orvane::HttpHeader> out;
   const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 8);
   for (std::size_t i = 0; i < n; ++i) {
-    std::string name = in.ConsumeBool() ? names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)]
-                                        : part(in, 32);
+    std::string name =
+        in.ConsumeBool() ? names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)] : part(in, 32);
     out.push_back({std::move(name), part(in, 64)});
   }
   return out;
@@ -121,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(script->starts_with("window.__ORVANE_INTERNALS__.runCallback(") || script->starts_with("console.error("),
             "a message answered with an unknown script");
     if (auto call = bridge::read_message_call(message); call)
-      check(answered == (call->key == kKey), "a readable message was dropped with the right key, or answered without it");
+      check(answered == (call->key == kKey),
+            "a readable message was dropped with the right key, or answered without it");
     else
       check(answered, "an unreadable message got no answer");
   } else {

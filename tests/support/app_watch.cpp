@@ -269,11 +269,11 @@ Window Screen::search(Window under, pid_t pid, int depth) {
     if (XGetWindowProperty(dpy_, w, net_wm_pid_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
             Success &&
         data) {
-      const bool ours = format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      const bool ours =
+          format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
       XFree(data);
       XWindowAttributes a{};
-      if (ours && XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable && a.c_class == InputOutput)
-        found = w;
+      if (ours && XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable && a.c_class == InputOutput) found = w;
     }
     if (!found && depth > 0) found = search(w, pid, depth - 1);
   }
@@ -359,8 +359,7 @@ std::vector<std::string> collect_leftovers(int grace_ms) {
   const pid_t self = getpid();
   const std::int64_t deadline = monotonic_ns() + std::int64_t{grace_ms} * 1'000'000;
   auto alive_children = [&] {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {}
     std::vector<pid_t> out;
     for (const auto& [p, info] : all_processes())
       if (info.ppid == self && info.state != 'Z') out.push_back(p);

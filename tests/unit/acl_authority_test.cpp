@@ -41,7 +41,9 @@ CallerScope scope(std::vector<std::string> windows, std::vector<std::string> web
   return s;
 }
 
-CallerIdentity local_main() { return {.window_label = "main", .webview_label = "main", .local = true, .url = "app://localhost/"}; }
+CallerIdentity local_main() {
+  return {.window_label = "main", .webview_label = "main", .local = true, .url = "app://localhost/"};
+}
 
 }  // namespace
 
@@ -110,8 +112,8 @@ TEST(AclAccess, GrantsApplyByWindowOrWebviewAndOrigin) {
       {{.window_label = "w", .webview_label = "side-1", .local = true, .url = "app://localhost/"}, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(has_access(a, "cmd", c.caller), c.access) << c.caller.window_label << " " << c.caller.webview_label
-                                                         << " " << c.caller.url;
+    EXPECT_EQ(has_access(a, "cmd", c.caller), c.access)
+        << c.caller.window_label << " " << c.caller.webview_label << " " << c.caller.url;
   EXPECT_FALSE(has_access(a, "cmd2", local_main()));
   EXPECT_FALSE(has_access(a, "cm", local_main()));
 }
@@ -131,11 +133,21 @@ TEST(AclAccess, ScopePatterns) {
     bool match;
   };
   const Case cases[] = {
-      {"main", "main", true},      {"main", "main2", false},       {"main", "mai", false},
-      {"*", "", true},             {"*", "anything", true},        {"", "", true},
-      {"", "x", false},            {"a*c", "abbbc", true},         {"a*c", "abbbd", false},
-      {"*b*", "abc", true},        {"a**", "a", true},             {"https://*.org/*", "https://x.org/p", true},
-      {"https://*.org/*", "https://x.com/p", false},              {"a*b*c", "aXbYbZc", true},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "mai", false},
+      {"*", "", true},
+      {"*", "anything", true},
+      {"", "", true},
+      {"", "x", false},
+      {"a*c", "abbbc", true},
+      {"a*c", "abbbd", false},
+      {"*b*", "abc", true},
+      {"a**", "a", true},
+      {"https://*.org/*", "https://x.org/p", true},
+      {"https://*.org/*", "https://x.com/p", false},
+      {"a*b*c", "aXbYbZc", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(scope_pattern_matches(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(scope_pattern_matches(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
 }

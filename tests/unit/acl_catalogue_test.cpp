@@ -30,8 +30,8 @@ TEST(AclCatalogue, Census) {
     std::size_t default_members;
   };
   const Row rows[] = {
-      {"core", 0, 9},          {"core:app", 28, 7},    {"core:event", 8, 4},      {"core:image", 10, 5},
-      {"core:menu", 44, 22},   {"core:path", 16, 8},   {"core:resources", 2, 1}, {"core:tray", 22, 11},
+      {"core", 0, 9},          {"core:app", 28, 7},      {"core:event", 8, 4},     {"core:image", 10, 5},
+      {"core:menu", 44, 22},   {"core:path", 16, 8},     {"core:resources", 2, 1}, {"core:tray", 22, 11},
       {"core:webview", 36, 4}, {"core:window", 152, 26},
   };
   ASSERT_EQ(catalogue().size(), std::size(rows));

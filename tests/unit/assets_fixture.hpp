@@ -123,8 +123,10 @@ inline StreamHeader parse_header(std::span<const std::uint8_t> s) {
   auto bits = [&](int n) {
     std::uint32_t v = 0;
     for (int i = 0; i < n; ++i, ++pos) {
-      if (pos / 8 >= s.size()) h.complete = false;
-      else v |= static_cast<std::uint32_t>((s[pos / 8] >> (pos % 8)) & 1u) << i;
+      if (pos / 8 >= s.size())
+        h.complete = false;
+      else
+        v |= static_cast<std::uint32_t>((s[pos / 8] >> (pos % 8)) & 1u) << i;
     }
     return v;
   };

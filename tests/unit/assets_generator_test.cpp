@@ -43,8 +43,8 @@ class AssetGeneratorTest : public testing::Test {
     std::ofstream(dir_ / "dist" / name, std::ios::binary) << text;
   }
   Outcome run(const fs::path& dist) {
-    const std::string cmd = std::string(ORVANE_GEN_ASSETS) + " " + dist.string() + " " + out_path().string() +
-                            " 2>" + (dir_ / "err.txt").string();
+    const std::string cmd = std::string(ORVANE_GEN_ASSETS) + " " + dist.string() + " " + out_path().string() + " 2>" +
+                            (dir_ / "err.txt").string();
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read(out_path()), read(dir_ / "err.txt")};
   }

@@ -27,8 +27,8 @@ TEST(AssetPath, Normalisation) {
       {"a", "a"},
       {"//app.js", "/app.js"},
       {"/%73tyles.css", "styles.css"},
-      {"/%2Fx", "/x"},     // the leading "/" is removed after decoding
-      {"/x%2F", "x/"},     // the trailing one before
+      {"/%2Fx", "/x"},  // the leading "/" is removed after decoding
+      {"/x%2F", "x/"},  // the trailing one before
       {"/%", "%"},
       {"/%4", "%4"},
       {"/%g1", "%g1"},
@@ -44,7 +44,7 @@ TEST(AssetPath, Normalisation) {
 TEST(AssetPath, Utf8Replacement) {
   struct Case {
     std::string_view in, out;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"plain", "plain"},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},  // 2, 3 and 4 bytes
@@ -83,9 +83,9 @@ TEST(AssetPath, KeyFormation) {
       {"C:\\dir\\app.js", "C:/dir/app.js"},
       {"\\\\server\\share", "\\\\server\\share"},
       {"\\\\server\\share\\app.js", "\\\\server\\share/app.js"},
-      {"\\\\server", "/server"},     // no share name: not a designation
-      {"1:x", "/1:x"},               // a drive is a letter
-      {"a/C:/x", "/a/C:/x"},         // only at the front
+      {"\\\\server", "/server"},  // no share name: not a designation
+      {"1:x", "/1:x"},            // a drive is a letter
+      {"a/C:/x", "/a/C:/x"},      // only at the front
   };
   for (const Case& c : cases) EXPECT_EQ(asset_key(c.text), c.key) << c.text;
 }
@@ -109,9 +109,13 @@ TEST(AssetContentType, SniffedSignatures) {
       {"ID3\x04"sv, "audio/mpeg"},
       {"\xFF\xFB\x90"sv, "audio/mpeg"},
       {"OggS\0\2"sv, "audio/ogg"},
-      {"\0\0\0\x18" "ftypmp42"sv, "video/mp4"},
+      {"\0\0\0\x18"
+       "ftypmp42"sv,
+       "video/mp4"},
       {"\0asm\1\0\0\0"sv, "application/wasm"},
-      {"\x7F" "ELF\2\1"sv, "application/x-executable"},
+      {"\x7F"
+       "ELF\2\1"sv,
+       "application/x-executable"},
       {"<?xml version=\"1.0\"?>"sv, "text/xml"},
       {"#!/bin/sh\necho"sv, "text/x-shellscript"},
       {"#! /usr/bin/env bash\n"sv, "text/x-shellscript"},
@@ -153,13 +157,13 @@ TEST(AssetContentType, HtmlRule) {
       {"<p>", true},
       {"<!-- x -->", true},
       {"<!-->", true},
-      {"<html", false},        // needs a space or ">" after the tag
+      {"<html", false},  // needs a space or ">" after the tag
       {"<htmlx>", false},
       {"<abbr>", false},
       {"<h2>", false},
       {"<span>", false},
       {"<!DOCTYPE svg>", false},
-      {"\v<html>", false},     // vertical tab is not skipped
+      {"\v<html>", false},  // vertical tab is not skipped
       {"x<html>", false},
       {"", false},
   };
@@ -173,8 +177,7 @@ TEST(AssetContentType, HtmlRule) {
 }
 
 TEST(AssetContentType, TextsWithoutSignatureAreNotRecognised) {
-  for (const char* name : {"styles.css", "app.js"})
-    EXPECT_FALSE(sniff_content_type(read_dist_file(name))) << name;
+  for (const char* name : {"styles.css", "app.js"}) EXPECT_FALSE(sniff_content_type(read_dist_file(name))) << name;
   for (std::string_view text : {"body { margin: 0 }", "'use strict';", "#!/usr/bin/env node\nconsole.log(1)",
                                 "#!/usr/bin/python3\n", "MZ is a text", "BMW", "plain text"})
     EXPECT_FALSE(sniff_content_type(bytes_of(text))) << text;
@@ -184,16 +187,27 @@ TEST(AssetContentType, ExtensionTable) {
   struct Case {
     std::string_view path, type;
   } cases[] = {
-      {"a.bin", "application/octet-stream"}, {"a.css", "text/css"},        {"a.less", "text/css"},
-      {"a.sass", "text/css"},                {"a.styl", "text/css"},       {"a.csv", "text/csv"},
-      {"a.html", "text/html"},               {"a.ico", "image/vnd.microsoft.icon"},
-      {"a.js", "text/javascript"},           {"a.mjs", "text/javascript"}, {"a.json", "application/json"},
-      {"a.jsonld", "application/ld+json"},   {"a.mp4", "video/mp4"},       {"a.rtf", "application/rtf"},
-      {"a.svg", "image/svg+xml"},            {"a.txt", "text/plain"},      {"a.png", "text/html"},
-      {"a.CSS", "text/html"},                // with case
-      {"css", "text/css"},                   // no ".": the whole path
+      {"a.bin", "application/octet-stream"},
+      {"a.css", "text/css"},
+      {"a.less", "text/css"},
+      {"a.sass", "text/css"},
+      {"a.styl", "text/css"},
+      {"a.csv", "text/csv"},
+      {"a.html", "text/html"},
+      {"a.ico", "image/vnd.microsoft.icon"},
+      {"a.js", "text/javascript"},
+      {"a.mjs", "text/javascript"},
+      {"a.json", "application/json"},
+      {"a.jsonld", "application/ld+json"},
+      {"a.mp4", "video/mp4"},
+      {"a.rtf", "application/rtf"},
+      {"a.svg", "image/svg+xml"},
+      {"a.txt", "text/plain"},
+      {"a.png", "text/html"},
+      {"a.CSS", "text/html"},  // with case
+      {"css", "text/css"},     // no ".": the whole path
       {"dir/js", "text/html"},
-      {"a.b/css", "text/html"},              // what follows the last "." may hold a "/"
+      {"a.b/css", "text/html"},  // what follows the last "." may hold a "/"
       {"a/b.css", "text/css"},
       {"a.tar.js", "text/javascript"},
       {"a.", "text/html"},

@@ -151,17 +151,24 @@ TEST(AssetServing, CandidatesAreTriedInOrder) {
     std::string_view uri;
     std::string_view served_key;
   } cases[] = {
-      {"the path itself first", {"/index.html", "/missing/index.html", "/missing.html", "/missing"},
-       "app://localhost/missing", "/missing"},
-      {"then path + .html", {"/index.html", "/missing/index.html", "/missing.html"}, "app://localhost/missing",
+      {"the path itself first",
+       {"/index.html", "/missing/index.html", "/missing.html", "/missing"},
+       "app://localhost/missing",
+       "/missing"},
+      {"then path + .html",
+       {"/index.html", "/missing/index.html", "/missing.html"},
+       "app://localhost/missing",
        "/missing.html"},
-      {"then path + /index.html", {"/index.html", "/missing/index.html"}, "app://localhost/missing",
+      {"then path + /index.html",
+       {"/index.html", "/missing/index.html"},
+       "app://localhost/missing",
        "/missing/index.html"},
       {"then the page", {"/index.html", "/other.html"}, "app://localhost/missing", "/index.html"},
-      {"a trailing slash finds the folder's page", {"/index.html", "/docs/index.html"}, "app://localhost/docs/",
+      {"a trailing slash finds the folder's page",
+       {"/index.html", "/docs/index.html"},
+       "app://localhost/docs/",
        "/docs/index.html"},
-      {"an empty path tries \"/\" and \"/.html\" first", {"/index.html", "/.html"}, "app://localhost//",
-       "/.html"},
+      {"an empty path tries \"/\" and \"/.html\" first", {"/index.html", "/.html"}, "app://localhost//", "/.html"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,10 +216,13 @@ TEST(AssetServing, NothingFoundIsAnErrorAnswer) {
 
 TEST(AssetServing, HtmlIsServedAsValidUtf8AndOtherFilesAsStored) {
   Fixture f;
-  f.add("/page.html", "<p>a\xFF" "b\xE2\x82</p>").add("/data.bin", std::string_view("\xFF\x00\xE2\x82", 4));
+  f.add("/page.html", "<p>a\xFF"
+                      "b\xE2\x82</p>")
+      .add("/data.bin", std::string_view("\xFF\x00\xE2\x82", 4));
   const AssetTable table = f.table();
   const WebResponse page = get(table, "app://localhost/page");
-  EXPECT_EQ(text_of(page.body), "<p>a\xEF\xBF\xBD" "b\xEF\xBF\xBD</p>");
+  EXPECT_EQ(text_of(page.body), "<p>a\xEF\xBF\xBD"
+                                "b\xEF\xBF\xBD</p>");
   EXPECT_EQ(page.header("content-type"), "text/html");
   const WebResponse data = get(table, "app://localhost/data.bin");
   EXPECT_EQ(text_of(data.body), std::string("\xFF\x00\xE2\x82", 4));

@@ -17,11 +17,11 @@ namespace orvane {
 namespace {
 
 using test::brotli_stored;
-using test::parse_header;
-using test::StreamHeader;
 using test::BrotliWriter;
 using test::bytes_of;
+using test::parse_header;
 using test::read_dist_file;
+using test::StreamHeader;
 
 std::string independent_digest(std::vector<std::uint8_t> text) {
   std::string s(text.begin(), text.end());
@@ -153,7 +153,8 @@ TEST(AssetTableFetch, AcceptsAnyStreamTheFormatAllows) {
   const std::string first(1500, 'x');
   for (int w = 10; w <= 24; ++w) {
     SCOPED_TRACE(w);
-    const auto stream = BrotliWriter(w).metadata("note").uncompressed(first).metadata("z").uncompressed("tail").finish();
+    const auto stream =
+        BrotliWriter(w).metadata("note").uncompressed(first).metadata("z").uncompressed("tail").finish();
     const AssetEntry files[] = {{"/f", stream}};
     const auto got = AssetTable(files, {}, {}).fetch("/f");
     ASSERT_TRUE(got);

@@ -62,8 +62,7 @@ TEST(BridgeCheck, EveryCallAndItsAnswer) {
     SCOPED_TRACE(row.cmd + " / " + row.channel.value_or("(no header)"));
     const std::string expected_json = nlohmann::json(row.answer).dump();
 
-    InvokeCall call{.cmd = row.cmd, .callback = 1, .error = 2, .key = h.key,
-                    .headers = channel_headers(row)};
+    InvokeCall call{.cmd = row.cmd, .callback = 1, .error = 2, .key = h.key, .headers = channel_headers(row)};
     auto direct = h.bridge.permission_check(call, main_page());
     ASSERT_TRUE(direct);
     EXPECT_FALSE(direct->ok);
@@ -126,8 +125,7 @@ TEST(BridgeCheck, WrongKeyIsDroppedWithOneLineAndNoKey) {
       testing::internal::CaptureStderr();
       bool answered = true;
       if (path == 0) {
-        InvokeCall call{.cmd = "plugin:window|toggle_maximize", .callback = 1,
-                        .error = 2, .key = sent, .headers = {}};
+        InvokeCall call{.cmd = "plugin:window|toggle_maximize", .callback = 1, .error = 2, .key = sent, .headers = {}};
         answered = h.bridge.permission_check(call, main_page()).has_value();
       } else if (path == 1) {
         answered = h.bridge.handle_request(call_request("plugin:__channel|fetch", sent), main_page()).has_value();
@@ -164,8 +162,7 @@ CallerScope local_window(std::string label) {
 }
 
 std::string answer_of(Harness& h, std::string cmd, const CallingWebview& caller = main_page()) {
-  InvokeCall call{.cmd = std::move(cmd), .callback = 1, .error = 2, .key = h.key,
-                  .headers = {}};
+  InvokeCall call{.cmd = std::move(cmd), .callback = 1, .error = 2, .key = h.key, .headers = {}};
   auto a = h.bridge.permission_check(call, caller);
   return a ? a->json : "(dropped)";
 }
@@ -194,10 +191,13 @@ TEST(BridgeCheck, GrantsRefusalsOriginsAndTheGovernedFlag) {
 
   // The grant is for the local origin and the window "main" only.
   const char* refused = "\"Command plugin:window|toggle_maximize not allowed by ACL\"";
-  for (const char* url : {"https://example.org/", "app://localhost.example.org/", "app://localhostx", "", "bridge://localhost/"})
+  for (const char* url :
+       {"https://example.org/", "app://localhost.example.org/", "app://localhostx", "", "bridge://localhost/"})
     EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"main", "main", url}), refused) << url;
   for (const char* url : {"app://localhost", "app://localhost/", "app://localhost/x?y#z", "APP://LOCALHOST/"})
     EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"main", "main", url}),
-              "\"Command toggle_maximize not found\"") << url;
-  EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"other", "other", "app://localhost/"}), refused);
+              "\"Command toggle_maximize not found\"")
+        << url;
+  EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"other", "other", "app://localhost/"}),
+            refused);
 }

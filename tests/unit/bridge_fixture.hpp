@@ -18,7 +18,9 @@ using namespace orvane;
 
 inline BridgeEndpoints linux_endpoints() { return {"bridge://localhost", "orvaneCall", "app://localhost"}; }
 
-inline CallingWebview main_page(std::string url = "app://localhost/index.html") { return {"main", "main", std::move(url)}; }
+inline CallingWebview main_page(std::string url = "app://localhost/index.html") {
+  return {"main", "main", std::move(url)};
+}
 
 struct Harness {
   explicit Harness(PermissionSet set = {})
@@ -65,8 +67,12 @@ inline WebRequest call_request(std::string_view cmd, std::string_view key, std::
 inline nlohmann::json message_json(std::string_view cmd, std::string_view key, std::vector<HttpHeader> extra = {}) {
   nlohmann::json headers = nlohmann::json::object();
   for (const auto& h : extra) headers[h.name] = h.value;
-  return {{"cmd", cmd}, {"callback", 11}, {"error", 12}, {"payload", nlohmann::json::object()},
-          {"options", {{"headers", headers}}}, {"key", key}};
+  return {{"cmd", cmd},
+          {"callback", 11},
+          {"error", 12},
+          {"payload", nlohmann::json::object()},
+          {"options", {{"headers", headers}}},
+          {"key", key}};
 }
 
 inline std::string call_message(std::string_view cmd, std::string_view key, std::vector<HttpHeader> extra = {}) {

@@ -152,7 +152,8 @@ TEST(BridgeRequest, PreflightLetsTheLocalPageSendItsHeaders) {
   EXPECT_TRUE(response->body.empty());
   EXPECT_EQ(response->header("Access-Control-Allow-Origin"), "app://localhost");
   EXPECT_EQ(response->header("Access-Control-Allow-Methods"), "POST");
-  EXPECT_EQ(response->header("Access-Control-Allow-Headers"), "content-type,orvane-callback,orvane-error,orvane-invoke-key");
+  EXPECT_EQ(response->header("Access-Control-Allow-Headers"),
+            "content-type,orvane-callback,orvane-error,orvane-invoke-key");
   EXPECT_FALSE(response->header(bridge::kResponseHeader));
 }
 
@@ -185,8 +186,8 @@ TEST(BridgeMessage, UnreadableMessagesGoToTheConsole) {
     cases.push_back({m.dump(), std::string("missing \\\"") + part + "\\\""});
   }
   const std::pair<const char*, nlohmann::json> wrong[] = {
-      {"cmd", 5},          {"callback", -1},   {"callback", 1.5},   {"callback", 4294967296ull},
-      {"callback", "1"},   {"error", nullptr}, {"key", 5},          {"options", 7},
+      {"cmd", 5},        {"callback", -1},   {"callback", 1.5}, {"callback", 4294967296ull},
+      {"callback", "1"}, {"error", nullptr}, {"key", 5},        {"options", 7},
       {"options", "x"},
   };
   for (const auto& [part, value] : wrong) {
@@ -226,8 +227,9 @@ TEST(BridgeMessage, WhatTheReaderAccepts) {
 
   // Part names written with escapes are the same names.
   std::string escaped = call_message("my_command", h.key);
-  for (const auto& [plain, written] : {std::pair{"\"callback\"", "\"\\u0063\\u0061\\u006c\\u006c\\u0062\\u0061\\u0063\\u006b\""},
-                                       std::pair{"\"key\"", "\"\\u006b\\u0065\\u0079\""}})
+  for (const auto& [plain, written] :
+       {std::pair{"\"callback\"", "\"\\u0063\\u0061\\u006c\\u006c\\u0062\\u0061\\u0063\\u006b\""},
+        std::pair{"\"key\"", "\"\\u006b\\u0065\\u0079\""}})
     escaped.replace(escaped.find(plain), std::string_view(plain).size(), written);
   EXPECT_EQ(h.bridge.handle_message(escaped, main_page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command my_command not found\");")

@@ -56,8 +56,8 @@ TEST(BridgeScript, ParsesInV8) {
 
 TEST(BridgeScript, SendsCallsAndSettlesThemInV8) {
   Harness h;
-  auto [status, out] = run("node '" ORVANE_SOURCE_DIR "/tests/unit/bridge_script_driver.js' '" + write_script(h) +
-                           "' '" + h.key + "'");
+  auto [status, out] =
+      run("node '" ORVANE_SOURCE_DIR "/tests/unit/bridge_script_driver.js' '" + write_script(h) + "' '" + h.key + "'");
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("all checks passed"), std::string::npos) << out;
 }

@@ -33,8 +33,12 @@ std::string shown(const std::vector<std::string>& v) {
   for (const auto& s : v) out += (out.empty() ? "" : ", ") + shown(s);
   return "[" + out + "]";
 }
-std::string shown(const std::map<std::string, std::string>& v) { return v.empty() ? "{}" : "a map of " + std::to_string(v.size()); }
-std::string shown(const WindowUrl& v) { return (v.kind == WindowUrl::Kind::app ? "app " : "external ") + shown(v.value); }
+std::string shown(const std::map<std::string, std::string>& v) {
+  return v.empty() ? "{}" : "a map of " + std::to_string(v.size());
+}
+std::string shown(const WindowUrl& v) {
+  return (v.kind == WindowUrl::Kind::app ? "app " : "external ") + shown(v.value);
+}
 std::string shown(Theme v) { return v == Theme::light ? "light" : "dark"; }
 std::string shown(TitleBarStyle v) {
   return v == TitleBarStyle::visible ? "visible" : v == TitleBarStyle::transparent ? "transparent" : "overlay";
@@ -43,14 +47,10 @@ std::string shown(ScrollBarStyle v) { return v == ScrollBarStyle::standard ? "de
 std::string shown(WebviewInstallMode v) {
   return v == WebviewInstallMode::download_bootstrapper ? "downloadBootstrapper" : "another mode";
 }
-template <class T>
-std::string shown(const T&) {
+template <class T> std::string shown(const T&) {
   return "present";  // records whose inner values no setting of this system fixes
 }
-template <class T>
-std::string shown(const std::optional<T>& v) {
-  return v ? shown(*v) : "absent";
-}
+template <class T> std::string shown(const std::optional<T>& v) { return v ? shown(*v) : "absent"; }
 
 struct WindowKey {
   const char* key;
@@ -58,7 +58,10 @@ struct WindowKey {
   const char* missing;  // the value a missing key gets
 };
 
-#define KEY(name, missing) WindowKey{#name, [](const WindowSettings& w) { return shown(w.name); }, missing}
+#define KEY(name, missing)                                                \
+  WindowKey {                                                             \
+#name, [](const WindowSettings& w) { return shown(w.name); }, missing \
+  }
 
 // Every key of a window, in the record's order, with the value that a
 // missing key gets.

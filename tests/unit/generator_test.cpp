@@ -117,8 +117,8 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
     In in;
     const char* patch;  // a JSON merge patch: on the small configuration, its one window or the permission set
     const char* key;
-    const char* what;   // "{dir}" stands for the test's folder
-  // clang-format off
+    const char* what;  // "{dir}" stands for the test's folder
+    // clang-format off
   } cases[] = {
       // Settings the shell does not carry out, each away from its value here.
       {In::app, R"({"mainBinaryName": "orvane"})", "mainBinaryName", kUnsupported},

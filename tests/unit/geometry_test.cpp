@@ -20,9 +20,8 @@ TEST(Geometry, ClientAndMinimumSizePerDpi) {
     std::optional<std::uint32_t> dpi;
     PhysicalSize client, minimum;
   } cases[] = {
-      {96, {1000, 700}, {800, 600}},   {120, {1250, 875}, {1000, 750}},
-      {144, {1500, 1050}, {1200, 900}}, {192, {2000, 1400}, {1600, 1200}},
-      {std::nullopt, {1000, 700}, {800, 600}}, {0, {1000, 700}, {800, 600}},
+      {96, {1000, 700}, {800, 600}},     {120, {1250, 875}, {1000, 750}},         {144, {1500, 1050}, {1200, 900}},
+      {192, {2000, 1400}, {1600, 1200}}, {std::nullopt, {1000, 700}, {800, 600}}, {0, {1000, 700}, {800, 600}},
   };
   for (const auto& c : cases) {
     const double scale = scale_factor_from_dpi(c.dpi);

@@ -15,7 +15,7 @@ using namespace std::string_view_literals;
 TEST(PercentDecode, EscapesInBothModes) {
   struct Case {
     std::string_view in;
-    std::string_view kept;                // BadEscape::keep
+    std::string_view kept;                   // BadEscape::keep
     std::optional<std::string_view> strict;  // BadEscape::fail
   } cases[] = {
       {"", "", ""},
@@ -24,7 +24,7 @@ TEST(PercentDecode, EscapesInBothModes) {
       {"%41%42%4a%4B", "ABJK", "ABJK"},
       {"%00", "\0"sv, "\0"sv},
       {"%FF%fe", "\xFF\xFE", "\xFF\xFE"},  // bytes, not checked as UTF-8 here
-      {"%2541", "%41", "%41"},          // decoded once
+      {"%2541", "%41", "%41"},             // decoded once
       {"%", "%", std::nullopt},
       {"a%", "a%", std::nullopt},
       {"%4", "%4", std::nullopt},

@@ -55,10 +55,27 @@ TEST(Semver, ValidTexts) {
 }
 
 TEST(Semver, InvalidTexts) {
-  for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.1.1", "1.01.1", "1.1.01", "1.2.3-0123",
-                           "1.2.3-", "1.2.3+", "1.2.3-alpha..1", "1.2.3-alpha_beta", "+1.2.3", "-1.2.3",
-                           "1.2.3 ", " 1.2.3", "a.b.c", "1.2.3+meta+more", "18446744073709551616.0.0",
-                           "1..3", "v1.2.3"}) {
+  for (const char* text : {"",
+                           "1",
+                           "1.2",
+                           "1.2.3.4",
+                           "01.1.1",
+                           "1.01.1",
+                           "1.1.01",
+                           "1.2.3-0123",
+                           "1.2.3-",
+                           "1.2.3+",
+                           "1.2.3-alpha..1",
+                           "1.2.3-alpha_beta",
+                           "+1.2.3",
+                           "-1.2.3",
+                           "1.2.3 ",
+                           " 1.2.3",
+                           "a.b.c",
+                           "1.2.3+meta+more",
+                           "18446744073709551616.0.0",
+                           "1..3",
+                           "v1.2.3"}) {
     EXPECT_FALSE(parse_semver(text)) << '"' << text << "\" parsed";
   }
 }
@@ -124,7 +141,7 @@ TEST(Owner, GivesEachValueBackOnce) {
     EXPECT_EQ(second.get(), &a);
     second.reset(&b);  // gives back a, holds b
     SlotOwner third(&c);
-    third = std::move(second);  // gives back c, holds b
+    third = std::move(second);       // gives back c, holds b
     EXPECT_EQ(third.release(), &b);  // the caller now owns b
     EXPECT_FALSE(third);
     *third.out() = &d;  // written by a function through the pointer

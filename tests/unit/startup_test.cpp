@@ -107,12 +107,8 @@ void point_standard_error_at(StandardError kind) {
   switch (kind) {
     case StandardError::working:  // the death test's own capture
       return;
-    case StandardError::closed:
-      close(2);
-      return;
-    case StandardError::full_device:
-      fd = open("/dev/full", O_WRONLY);
-      break;
+    case StandardError::closed: close(2); return;
+    case StandardError::full_device: fd = open("/dev/full", O_WRONLY); break;
     case StandardError::broken_pipe: {
       int ends[2];
       if (pipe(ends) != 0) _exit(90);
@@ -136,15 +132,9 @@ void point_standard_error_at(StandardError kind) {
   } p;
   DefinitionBody body = definition_thread_body;
   switch (failure) {
-    case Failure::thread:
-      p.spawn_error = OsError{11, "Resource temporarily unavailable"};
-      break;
-    case Failure::worker:
-      body = []() -> AppDefinition { throw ThreadFailure("version did not parse"); };
-      break;
-    case Failure::run:
-      p.run_error = ShellError{"no display"};
-      break;
+    case Failure::thread: p.spawn_error = OsError{11, "Resource temporarily unavailable"}; break;
+    case Failure::worker: body = []() -> AppDefinition { throw ThreadFailure("version did not parse"); }; break;
+    case Failure::run: p.run_error = ShellError{"no display"}; break;
   }
   exit_process(run_main(p, body));
 }

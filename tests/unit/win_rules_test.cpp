@@ -14,10 +14,17 @@ TEST(WinInstallerKind, CodesAndEverythingElse) {
     std::string code;
     InstallerKind kind;
   } cases[] = {
-      {"DEB", InstallerKind::deb},     {"RPM", InstallerKind::rpm},      {"APP", InstallerKind::app},
-      {"MSI", InstallerKind::msi},     {"NSS", InstallerKind::nss},      {"", InstallerKind::unknown},
-      {"NS", InstallerKind::unknown},  {"NSSS", InstallerKind::unknown}, {"nss", InstallerKind::unknown},
-      {"EXE", InstallerKind::unknown}, {std::string("NS\0", 3), InstallerKind::unknown},
+      {"DEB", InstallerKind::deb},
+      {"RPM", InstallerKind::rpm},
+      {"APP", InstallerKind::app},
+      {"MSI", InstallerKind::msi},
+      {"NSS", InstallerKind::nss},
+      {"", InstallerKind::unknown},
+      {"NS", InstallerKind::unknown},
+      {"NSSS", InstallerKind::unknown},
+      {"nss", InstallerKind::unknown},
+      {"EXE", InstallerKind::unknown},
+      {std::string("NS\0", 3), InstallerKind::unknown},
       {std::string("NSS\0", 4), InstallerKind::unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(installer_kind_of(c.code), c.kind) << '"' << c.code << '"';
@@ -36,12 +43,12 @@ TEST(WinTheme, DarkTitleBarDecision) {
     bool high_contrast;
     bool dark;
   } cases[] = {
-      {std::nullopt, 0u, false, true},           // dark applications
-      {std::nullopt, 1u, false, false},          // light applications
-      {std::nullopt, 0u, true, false},           // high contrast wins over dark
+      {std::nullopt, 0u, false, true},             // dark applications
+      {std::nullopt, 1u, false, false},            // light applications
+      {std::nullopt, 0u, true, false},             // high contrast wins over dark
       {std::nullopt, std::nullopt, false, false},  // a system without the setting
-      {std::nullopt, 7u, false, false},          // anything but 0 asks for light
-      {Theme::dark, 1u, false, true},            // the window's own theme
+      {std::nullopt, 7u, false, false},            // anything but 0 asks for light
+      {Theme::dark, 1u, false, true},              // the window's own theme
       {Theme::light, 0u, false, false},
   };
   for (const auto& c : cases)
@@ -54,9 +61,8 @@ TEST(WinTheme, DarkModeAttributeByBuild) {
     std::uint32_t build;
     std::optional<std::uint32_t> attribute;
   } cases[] = {
-      {0, std::nullopt},  {17134, std::nullopt}, {17762, std::nullopt}, {17763, 19u},
-      {18362, 19u},       {18984, 19u},          {18985, 20u},          {19041, 20u},
-      {22621, 20u},
+      {0, std::nullopt}, {17134, std::nullopt}, {17762, std::nullopt}, {17763, 19u}, {18362, 19u},
+      {18984, 19u},      {18985, 20u},          {19041, 20u},          {22621, 20u},
   };
   for (const auto& c : cases) EXPECT_EQ(dark_mode_attribute(c.build), c.attribute) << c.build;
 }

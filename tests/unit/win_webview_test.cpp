@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kClientKeyMachine =
     R"(SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})";
-constexpr const char* kClientKeyUser = R"(Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})";
+constexpr const char* kClientKeyUser =
+    R"(Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})";
 
 // A registry that holds string values and records what it was asked.
 struct FakeRegistry {
@@ -41,7 +42,8 @@ TEST(WinRuntimeLookup, AsksTheMachineKeyThenTheUserKey) {
   FakeRegistry reg;
   EXPECT_EQ(installed_runtime_version(reg.reader()), std::nullopt);
   ASSERT_EQ(reg.asked.size(), 2u);
-  EXPECT_EQ(reg.asked[0], std::make_tuple(RegistryRoot::local_machine, std::string(kClientKeyMachine), std::string("pv")));
+  EXPECT_EQ(reg.asked[0],
+            std::make_tuple(RegistryRoot::local_machine, std::string(kClientKeyMachine), std::string("pv")));
   EXPECT_EQ(reg.asked[1], std::make_tuple(RegistryRoot::current_user, std::string(kClientKeyUser), std::string("pv")));
 }
 
@@ -70,8 +72,8 @@ TEST(WinRuntimeLookup, FirstUsableVersionWins) {
 TEST(WinRuntimeLookup, OnlyFourDecimalPartsCountAsAVersion) {
   for (const char* v : {"1.0.0.0", "0.0.0.1", "120.0.2210.91", "4294967295.0.0.0"})
     EXPECT_TRUE(is_installed_runtime_version(v)) << v;
-  for (const char* v : {"", "0.0.0.0", "0.00.0.000", "1.2.3", "1.2.3.4.5", "1..2.3", ".1.2.3", "1.2.3.",
-                        " 1.2.3.4", "1.2.3.4 ", "1.2.3.x", "-1.2.3.4", "+1.2.3.4", "4294967296.0.0.0", "abc"})
+  for (const char* v : {"", "0.0.0.0", "0.00.0.000", "1.2.3", "1.2.3.4.5", "1..2.3", ".1.2.3", "1.2.3.", " 1.2.3.4",
+                        "1.2.3.4 ", "1.2.3.x", "-1.2.3.4", "+1.2.3.4", "4294967296.0.0.0", "abc"})
     EXPECT_FALSE(is_installed_runtime_version(v)) << '"' << v << '"';
 }
 
@@ -81,8 +83,10 @@ TEST(WinRuntimeDialog, ThreeParagraphsWithTheDownloadLink) {
   EXPECT_EQ(kRuntimeDownloadUrl, url);
   EXPECT_EQ(runtime_missing_text(),
             "Could not find the WebView2 Runtime.\n\n"
-            "Make sure it is installed or download it from <a href=\"" + url + "\">" + url + "</a>\n\n"
-            "You may have it installed on another user account, but it is not available for this one.\n");
+            "Make sure it is installed or download it from <a href=\"" +
+                url + "\">" + url +
+                "</a>\n\n"
+                "You may have it installed on another user account, but it is not available for this one.\n");
 }
 
 TEST(WinWebviewLaunch, UserDataFolderUnderLocalAppData) {
@@ -102,9 +106,8 @@ TEST(WinWebviewLaunch, UserDataFolderUnderLocalAppData) {
 TEST(WinWebviewLaunch, StartArguments) {
   WindowSettings w;
   const std::string args = browser_arguments(w);
-  EXPECT_EQ(args,
-            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-            "--autoplay-policy=no-user-gesture-required");
+  EXPECT_EQ(args, "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                  "--autoplay-policy=no-user-gesture-required");
   EXPECT_EQ(args.find(' '), 62u);
   EXPECT_EQ(args.size() - 63, 42u);
 

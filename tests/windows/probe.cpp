@@ -34,8 +34,7 @@ std::wstring text_of(HWND hwnd) {
   if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return {};
   std::wstring buf(len + 1, L'\0');
   DWORD_PTR got = 0;
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 5000,
-                      &got);
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 5000, &got);
   buf.resize(got);
   return buf;
 }
@@ -45,9 +44,12 @@ void print_window(const char* kind, HWND hwnd) {
   GetClassNameW(hwnd, cls, 256);
   std::string esc;
   for (char c : utf8(text_of(hwnd))) {
-    if (c == '\n') esc += "\\n";
-    else if (c == '\r') esc += "\\r";
-    else esc += c;
+    if (c == '\n')
+      esc += "\\n";
+    else if (c == '\r')
+      esc += "\\r";
+    else
+      esc += c;
   }
   std::printf("%s\t%s\t%s\n", kind, utf8(cls).c_str(), esc.c_str());
 }
@@ -88,13 +90,15 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (argc == 3 && std::wstring(argv[1]) == L"--setting-change") {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(argv[2]), SMTO_ABORTIFHUNG,
-                        5000, &result);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(argv[2]), SMTO_ABORTIFHUNG, 5000,
+                        &result);
     return 0;
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: probe <dialog title> | probe --client|--window <window title> | probe --setting-change <area> | "
-                 "probe --record <file> <address>\n");
+    std::fprintf(
+        stderr,
+        "usage: probe <dialog title> | probe --client|--window <window title> | probe --setting-change <area> | "
+        "probe --record <file> <address>\n");
     return 2;
   }
   HWND dlg = FindWindowW(L"#32770", argv[1]);

@@ -36,8 +36,8 @@ struct Asset {
 std::vector<std::uint8_t> read_asset(const fs::path& path) {
   auto bytes = orvane::gen::read_file(path);
   if (!bytes)
-    throw Error{path.string() +
-                (bytes.error() == orvane::gen::ReadError::cannot_open ? ": cannot open the file" : ": cannot read the file")};
+    throw Error{path.string() + (bytes.error() == orvane::gen::ReadError::cannot_open ? ": cannot open the file"
+                                                                                      : ": cannot read the file")};
   return std::move(*bytes);
 }
 
@@ -134,9 +134,8 @@ std::string generate(const std::vector<Asset>& assets) {
   for (std::size_t i = 0; i < assets.size(); ++i) {
     const Asset& a = assets[i];
     std::vector<std::uint8_t> stream = compress(a);
-    out << "// " << comment_text(a.key) << ": " << a.bytes.size() << " bytes, " << stream.size()
-        << " compressed\n";
-    write_bytes(out, "char", "k_key_" + std::to_string(i), 
+    out << "// " << comment_text(a.key) << ": " << a.bytes.size() << " bytes, " << stream.size() << " compressed\n";
+    write_bytes(out, "char", "k_key_" + std::to_string(i),
                 {reinterpret_cast<const std::uint8_t*>(a.key.data()), a.key.size()});
     write_bytes(out, "std::uint8_t", "k_data_" + std::to_string(i), stream);
     out << '\n';
@@ -161,8 +160,8 @@ std::string generate(const std::vector<Asset>& assets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvane::gen::run_generator(argc, argv, "orvane_gen_assets DIST_DIR OUTPUT.cpp", "orvane_gen_assets: ",
-                                    [](const fs::path& dist, const fs::path& out) {
+  return orvane::gen::run_generator(argc, argv, "orvane_gen_assets DIST_DIR OUTPUT.cpp",
+                                    "orvane_gen_assets: ", [](const fs::path& dist, const fs::path& out) {
                                       orvane::gen::write_atomically(out, generate(collect(dist)));
                                     });
 }

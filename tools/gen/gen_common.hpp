@@ -47,7 +47,8 @@ void write_atomically(const std::filesystem::path& path, std::string_view text);
 // A generator's main: two arguments (input, output), else the usage line and
 // status 2; an Error thrown by `generate` goes to standard error after
 // `error_prefix` and ends the run with status 1.
-int run_generator(int argc, char** argv, std::string_view usage, std::string_view error_prefix,
-                  const std::function<void(const std::filesystem::path& in, const std::filesystem::path& out)>& generate);
+int run_generator(
+    int argc, char** argv, std::string_view usage, std::string_view error_prefix,
+    const std::function<void(const std::filesystem::path& in, const std::filesystem::path& out)>& generate);
 
 }  // namespace orvane::gen

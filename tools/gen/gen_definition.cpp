@@ -199,10 +199,8 @@ const WindowKey* find_window_key(const std::string& name) {
 std::optional<std::string> window_value(const Config& cfg, const WindowKey& k, const json& v, const std::string& key) {
   if (k.record_default && v == json::parse(k.record_default)) return std::nullopt;
   switch (k.kind) {
-    case Kind::text:
-      return "std::string(" + string_literal(cfg.need_string(v, key)) + ")";
-    case Kind::flag:
-      return cfg.need_bool(v, key) ? "true" : "false";
+    case Kind::text: return "std::string(" + string_literal(cfg.need_string(v, key)) + ")";
+    case Kind::flag: return cfg.need_bool(v, key) ? "true" : "false";
     case Kind::size: {
       const double d = cfg.need_number(v, key);
       if (!(d > 0)) cfg.fail(key, "expected a number greater than 0");
@@ -214,10 +212,8 @@ std::optional<std::string> window_value(const Config& cfg, const WindowKey& k, c
       return std::string("WindowUrl{WindowUrl::Kind::") + (external ? "external" : "app") + ", std::string(" +
              string_literal(s) + ")}";
     }
-    case Kind::theme:
-      return "Theme::" + cfg.pick(v, key, {{"light", "light"}, {"dark", "dark"}});
-    case Kind::fixed:
-      break;
+    case Kind::theme: return "Theme::" + cfg.pick(v, key, {{"light", "light"}, {"dark", "dark"}});
+    case Kind::fixed: break;
   }
   cfg.fail(key, kUnsupported);
 }
@@ -254,20 +250,22 @@ void check_frontend_dist(const Config& cfg, const fs::path& config_dir, const st
 // app.json, one section at a time, into the settings and their code.
 class AppReader {
  public:
-  AppReader(const Config& cfg, const fs::path& config_dir, Settings& st) : cfg_(cfg), config_dir_(config_dir), st_(st) {}
+  AppReader(const Config& cfg, const fs::path& config_dir, Settings& st)
+      : cfg_(cfg), config_dir_(config_dir), st_(st) {}
 
   void read(const json& root) {
-    cfg_.walk(root, "", {
-        {"productName", on(&AppReader::product_name)},
-        {"version", on(&AppReader::version)},
-        {"identifier", on(&AppReader::identifier)},
-        {"mainBinaryName", cfg_.only(nullptr)},
-        {"package", on(&AppReader::package)},
-        {"app", on(&AppReader::app)},
-        {"build", on(&AppReader::build)},
-        {"bundle", on(&AppReader::bundle)},
-        {"plugins", on(&AppReader::plugins)},
-    });
+    cfg_.walk(root, "",
+              {
+                  {"productName", on(&AppReader::product_name)},
+                  {"version", on(&AppReader::version)},
+                  {"identifier", on(&AppReader::identifier)},
+                  {"mainBinaryName", cfg_.only(nullptr)},
+                  {"package", on(&AppReader::package)},
+                  {"app", on(&AppReader::app)},
+                  {"build", on(&AppReader::build)},
+                  {"bundle", on(&AppReader::bundle)},
+                  {"plugins", on(&AppReader::plugins)},
+              });
     if (!seen_product_) cfg_.fail("productName", "missing");
     if (!seen_version_) cfg_.fail("version", "missing");
     if (!seen_identifier_) cfg_.fail("identifier", "missing");
@@ -308,23 +306,25 @@ class AppReader {
   }
   void package(const json& v, const std::string& k) {
     seen_package_ = true;
-    cfg_.walk(v, k, {{"authors", text_to(st_.authors)},
-                     {"description", text_to(st_.description)},
-                     {"name", text_to(st_.package_name)}});
+    cfg_.walk(v, k,
+              {{"authors", text_to(st_.authors)},
+               {"description", text_to(st_.description)},
+               {"name", text_to(st_.package_name)}});
   }
   Config::Handler text_to(std::string& target) {
     return [this, &target](const json& v, const std::string& k) { target = cfg_.need_string(v, k); };
   }
 
   void app(const json& v, const std::string& k) {
-    cfg_.walk(v, k, {
-        {"windows", on(&AppReader::windows)},
-        {"security", on(&AppReader::security)},
-        {"trayIcon", cfg_.only(nullptr)},
-        {"globalScriptObject", cfg_.only(false)},
-        {"macosPrivateApi", cfg_.only(false)},
-        {"linuxSingleInstanceDbus", cfg_.only(false)},
-    });
+    cfg_.walk(v, k,
+              {
+                  {"windows", on(&AppReader::windows)},
+                  {"security", on(&AppReader::security)},
+                  {"trayIcon", cfg_.only(nullptr)},
+                  {"globalScriptObject", cfg_.only(false)},
+                  {"macosPrivateApi", cfg_.only(false)},
+                  {"linuxSingleInstanceDbus", cfg_.only(false)},
+              });
   }
   void windows(const json& v, const std::string& k) {
     if (!v.is_array()) cfg_.fail(k, "expected a list of windows");
@@ -338,15 +338,16 @@ class AppReader {
     if (v.size() > 1) cfg_.fail(k + "[1]", "expected exactly one window");
   }
   void security(const json& v, const std::string& k) {
-    cfg_.walk(v, k, {
-        {"csp", cfg_.only(nullptr)},
-        {"devCsp", cfg_.only(nullptr)},
-        {"headers", cfg_.only(nullptr)},
-        {"capabilities", cfg_.only(json::array())},
-        {"disablePolicyModification", cfg_.only(false)},
-        {"localFiles", on(&AppReader::local_files)},
-        {"freezePrototype", cfg_.only(false)},
-    });
+    cfg_.walk(v, k,
+              {
+                  {"csp", cfg_.only(nullptr)},
+                  {"devCsp", cfg_.only(nullptr)},
+                  {"headers", cfg_.only(nullptr)},
+                  {"capabilities", cfg_.only(json::array())},
+                  {"disablePolicyModification", cfg_.only(false)},
+                  {"localFiles", on(&AppReader::local_files)},
+                  {"freezePrototype", cfg_.only(false)},
+              });
   }
   void local_files(const json& v, const std::string& k) {
     cfg_.walk(v, k, {{"enabled", cfg_.only(false)}, {"scope", cfg_.only(json::array())}});
@@ -354,13 +355,14 @@ class AppReader {
 
   void build(const json& v, const std::string& k) {
     seen_build_ = true;
-    cfg_.walk(v, k, {
-        {"frontendDist", on(&AppReader::frontend_dist)},
-        {"devUrl", cfg_.only(nullptr)},
-        {"beforeBuildCommand", cfg_.only(nullptr)},
-        {"beforeDevCommand", cfg_.only(nullptr)},
-        {"features", cfg_.only(json::array())},
-    });
+    cfg_.walk(v, k,
+              {
+                  {"frontendDist", on(&AppReader::frontend_dist)},
+                  {"devUrl", cfg_.only(nullptr)},
+                  {"beforeBuildCommand", cfg_.only(nullptr)},
+                  {"beforeDevCommand", cfg_.only(nullptr)},
+                  {"features", cfg_.only(json::array())},
+              });
   }
   void frontend_dist(const json& v, const std::string& k) {
     seen_dist_ = true;
@@ -370,12 +372,13 @@ class AppReader {
   }
 
   void bundle(const json& v, const std::string& k) {
-    cfg_.walk(v, k, {
-        {"active", flag_to("bundle.active")},
-        {"icon", on(&AppReader::icon)},
-        {"targets", cfg_.only(json::array())},
-        {"windows", on(&AppReader::bundle_windows)},
-    });
+    cfg_.walk(v, k,
+              {
+                  {"active", flag_to("bundle.active")},
+                  {"icon", on(&AppReader::icon)},
+                  {"targets", cfg_.only(json::array())},
+                  {"windows", on(&AppReader::bundle_windows)},
+              });
   }
   void icon(const json& v, const std::string& k) {
     st_.icons = cfg_.need_strings(v, k);
@@ -386,23 +389,27 @@ class AppReader {
   }
   void install_mode(const json& v, const std::string& k) {
     bool has_type = false;
-    cfg_.walk(v, k, {
-        {"type", [&](const json& x, const std::string& kk) {
-           has_type = true;
-           install_mode_type(x, kk);
-         }},
-        {"silent", flag_to("bundle.windows.webview_install_silent")},
-        {"path", cfg_.only(nullptr)},
-    });
+    cfg_.walk(v, k,
+              {
+                  {"type",
+                   [&](const json& x, const std::string& kk) {
+                     has_type = true;
+                     install_mode_type(x, kk);
+                   }},
+                  {"silent", flag_to("bundle.windows.webview_install_silent")},
+                  {"path", cfg_.only(nullptr)},
+              });
     if (!has_type) cfg_.fail(k + ".type", "missing");
   }
   void install_mode_type(const json& v, const std::string& k) {
     // A fixed runtime would have the shell point the web view at a folder of
     // the application, which it does not do.
-    const std::string mode =
-        cfg_.pick(v, k, {{"skip", "skip"}, {"downloadBootstrapper", "download_bootstrapper"},
-                         {"embedBootstrapper", "embed_bootstrapper"}, {"offlineInstaller", "offline_installer"},
-                         {"fixedRuntime", "fixed_runtime"}});
+    const std::string mode = cfg_.pick(v, k,
+                                       {{"skip", "skip"},
+                                        {"downloadBootstrapper", "download_bootstrapper"},
+                                        {"embedBootstrapper", "embed_bootstrapper"},
+                                        {"offlineInstaller", "offline_installer"},
+                                        {"fixedRuntime", "fixed_runtime"}});
     if (mode == "fixed_runtime") cfg_.fail(k, kUnsupported);
     st_.fill << "  s.bundle.windows.webview_install_mode = WebviewInstallMode::" << mode << ";\n";
   }
@@ -425,14 +432,15 @@ void read_permissions(const Config& cfg, const json& root) {
     if (!v.empty())
       cfg.fail(k + "." + v.begin().key(), "this application grants and refuses nothing; entries are not supported");
   };
-  cfg.walk(root, "", {{"allowedCommands", empty_map},
-                      {"deniedCommands", empty_map},
-                      {"commandScopes", empty_map},
-                      {"globalScopes", empty_map},
-                      {"appCommandsGoverned", [&cfg](const json& v, const std::string& k) {
-                         if (cfg.need_bool(v, k))
-                           cfg.fail(k, "governing application commands is not supported (the application has none)");
-                       }}});
+  cfg.walk(root, "",
+           {{"allowedCommands", empty_map},
+            {"deniedCommands", empty_map},
+            {"commandScopes", empty_map},
+            {"globalScopes", empty_map},
+            {"appCommandsGoverned", [&cfg](const json& v, const std::string& k) {
+               if (cfg.need_bool(v, k))
+                 cfg.fail(k, "governing application commands is not supported (the application has none)");
+             }}});
 }
 
 json read_json(const fs::path& p) {
@@ -485,7 +493,8 @@ std::string definition_code(const fs::path& dir, const Settings& st, const std::
   o << "alignas(4) constexpr std::uint8_t kWindowIcon[" << icon.size() << "] = {";
   orvane::gen::write_byte_values(o, icon, 24, "\n  ", "");
   o << "\n};\n\n";
-  o << "std::vector<WindowSettings> make_windows() {\n  std::vector<WindowSettings> out;\n  out.reserve(" << st.windows.size() << ");\n";
+  o << "std::vector<WindowSettings> make_windows() {\n  std::vector<WindowSettings> out;\n  out.reserve("
+    << st.windows.size() << ");\n";
   for (auto& w : st.windows) o << "  {\n    WindowSettings w;\n" << w << "    out.push_back(std::move(w));\n  }\n";
   o << "  return out;\n}\n\n";
   o << "void fill_settings(AppSettings& s) {\n" << st.fill.str() << "  (void)s;\n}\n\n";

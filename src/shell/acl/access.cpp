@@ -34,7 +34,8 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view text
 }  // namespace
 
 bool scope_applies(const CallerScope& scope, const CallerIdentity& caller) {
-  const bool origin_fits = scope.local_origin ? caller.local : !caller.local && any_matches(scope.remote_urls, caller.url);
+  const bool origin_fits =
+      scope.local_origin ? caller.local : !caller.local && any_matches(scope.remote_urls, caller.url);
   if (!origin_fits) return false;
   return any_matches(scope.windows, caller.window_label) || any_matches(scope.webviews, caller.webview_label);
 }
@@ -44,8 +45,8 @@ bool has_access(const PermissionAuthority& authority, std::string_view command, 
   if (authority.denied_commands().contains(name)) return false;
   const auto& allowed = authority.allowed_commands();
   auto it = allowed.find(name);
-  return it != allowed.end() &&
-         std::any_of(it->second.begin(), it->second.end(), [&](const CallerScope& s) { return scope_applies(s, caller); });
+  return it != allowed.end() && std::any_of(it->second.begin(), it->second.end(),
+                                            [&](const CallerScope& s) { return scope_applies(s, caller); });
 }
 
 }  // namespace orvane

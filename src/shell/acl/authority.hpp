@@ -11,7 +11,7 @@ namespace orvane {
 
 // Which calling pages a grant or refusal applies to.
 struct CallerScope {
-  bool local_origin = true;            // the shell's own origin, else remote
+  bool local_origin = true;              // the shell's own origin, else remote
   std::vector<std::string> remote_urls;  // patterns for remote pages
   std::vector<std::string> windows;      // window labels
   std::vector<std::string> webviews;     // web view labels

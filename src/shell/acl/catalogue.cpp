@@ -208,9 +208,8 @@ constexpr std::array<BuiltinModule, 9> kModules{{
 }};
 
 constexpr std::array<std::string_view, 9> kCoreDefault{
-    "core:path:default",  "core:event:default",     "core:window:default",
-    "core:webview:default", "core:app:default",     "core:image:default",
-    "core:resources:default", "core:menu:default", "core:tray:default",
+    "core:path:default",  "core:event:default",     "core:window:default", "core:webview:default", "core:app:default",
+    "core:image:default", "core:resources:default", "core:menu:default",   "core:tray:default",
 };
 
 }  // namespace

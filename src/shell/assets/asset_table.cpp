@@ -52,14 +52,12 @@ std::optional<std::vector<std::uint8_t>> decode(std::span<const std::uint8_t> st
       case BROTLI_DECODER_RESULT_SUCCESS:
         if (avail_in != 0 || pos != stored.size()) return std::nullopt;
         return out;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        break;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: break;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         if (pos == stored.size()) return std::nullopt;
         break;
       case BROTLI_DECODER_RESULT_ERROR:
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
 }

@@ -24,8 +24,8 @@ std::uint8_t ascii_upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_
 
 bool is_html(Bytes b) {
   static constexpr std::array<std::string_view, 17> kTags = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV", "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",   "<BR", "<P",   "<!--"};
+      "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+      "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
   std::size_t i = 0;
   while (i < b.size() && (b[i] == '\t' || b[i] == '\n' || b[i] == '\f' || b[i] == '\r' || b[i] == ' ')) ++i;
   for (std::string_view tag : kTags) {
@@ -62,8 +62,8 @@ bool is_shell_script(Bytes b) {
     while (arg.starts_with('-')) arg = next_word();
     interpreter = base(arg);
   }
-  static constexpr std::array<std::string_view, 10> kShells = {"sh",  "bash", "dash", "ash", "ksh",
-                                                               "mksh", "zsh", "csh",  "tcsh", "yash"};
+  static constexpr std::array<std::string_view, 10> kShells = {"sh",   "bash", "dash", "ash",  "ksh",
+                                                               "mksh", "zsh",  "csh",  "tcsh", "yash"};
   for (std::string_view s : kShells)
     if (interpreter == s) return true;
   return false;
@@ -73,8 +73,8 @@ bool is_shell_script(Bytes b) {
 // the "PE\0\0" signature. "MZ" alone starts too many texts.
 bool is_pe(Bytes b) {
   if (!starts_with(b, "MZ") || b.size() < 0x40) return false;
-  std::size_t pe = b[0x3C] | (b[0x3D] << 8) | (static_cast<std::size_t>(b[0x3E]) << 16) |
-                   (static_cast<std::size_t>(b[0x3F]) << 24);
+  std::size_t pe =
+      b[0x3C] | (b[0x3D] << 8) | (static_cast<std::size_t>(b[0x3E]) << 16) | (static_cast<std::size_t>(b[0x3F]) << 24);
   return has_at(b, pe, std::string_view("PE\0\0", 4));
 }
 
@@ -109,7 +109,9 @@ std::optional<std::string_view> sniff_content_type(Bytes b) {
   if (starts_with(b, "OggS")) return "audio/ogg";
   if (has_at(b, 4, "ftyp")) return "video/mp4";
   if (starts_with(b, sv("\0asm", 4))) return "application/wasm";
-  if (starts_with(b, "\x7F" "ELF")) return "application/x-executable";
+  if (starts_with(b, "\x7F"
+                     "ELF"))
+    return "application/x-executable";
   if (is_pe(b)) return "application/vnd.microsoft.portable-executable";
   if (starts_with(b, "<?xml")) return "text/xml";
   if (is_shell_script(b)) return "text/x-shellscript";

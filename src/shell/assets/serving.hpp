@@ -26,8 +26,7 @@ Expected<AssetLookup, std::string> asset_lookup(const AssetTable& table, std::st
 
 // The answer to one request. origin is the scheme, "://" and the host, with
 // no trailing "/" ("app://localhost" on Linux, "http://app.localhost" on Windows).
-WebResponse asset_protocol_handler(const AssetTable& table, std::string_view origin,
-                                   const WebRequest& request);
+WebResponse asset_protocol_handler(const AssetTable& table, std::string_view origin, const WebRequest& request);
 
 // What the shell answers itself for a request it cannot read.
 WebResponse bad_request_response();

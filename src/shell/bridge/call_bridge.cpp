@@ -93,7 +93,8 @@ std::optional<WebResponse> CallBridge::handle_request(const WebRequest& request,
     return bridge::unreadable_response(405, "Method Not Allowed", "calls are sent with POST", endpoints_);
   auto call = bridge::read_request_call(request);
   if (!call)
-    return bridge::unreadable_response(call.error().status, call.error().status == 415 ? "Unsupported Media Type" : "Bad Request",
+    return bridge::unreadable_response(call.error().status,
+                                       call.error().status == 415 ? "Unsupported Media Type" : "Bad Request",
                                        "cannot read the call: " + call.error().reason, endpoints_);
   auto answer = permission_check(*call, caller);
   if (!answer) return std::nullopt;

@@ -27,8 +27,8 @@ struct InvokeCall {
   std::string cmd;  // full name: "plugin:window|toggle_maximize", or an app command
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  std::string key;                   // the invocation key the page sent
-  std::vector<HttpHeader> headers;   // the request headers (the channel number travels here)
+  std::string key;                  // the invocation key the page sent
+  std::vector<HttpHeader> headers;  // the request headers (the channel number travels here)
 };
 
 // The call's answer: a success value or a failure text, as JSON text.

@@ -23,8 +23,8 @@ Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request);
 // read as far as the key check needs: every part but the payload, which is
 // only delimited, and the options, whose text is kept for message_headers.
 struct MessageCall {
-  InvokeCall call;               // without its headers
-  std::string_view options;      // a view into the message
+  InvokeCall call;           // without its headers
+  std::string_view options;  // a view into the message
 };
 Expected<MessageCall, ReadError> read_message_parts(std::string_view message);
 

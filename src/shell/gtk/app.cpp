@@ -76,8 +76,8 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
   const std::string& id = shell->definition_.settings.identity.identifier;
 
   GObjectOwner<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", data_folder(id, g_get_user_data_dir()).c_str(),
-      "base-cache-directory", data_folder(id, g_get_user_cache_dir()).c_str(), nullptr));
+      "base-data-directory", data_folder(id, g_get_user_data_dir()).c_str(), "base-cache-directory",
+      data_folder(id, g_get_user_cache_dir()).c_str(), nullptr));
   shell->context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* ctx = shell->context_.get();
 
@@ -129,9 +129,9 @@ void GtkShell::open_window(const WindowSettings& w) {
   gtk_window_set_focus_on_map(win, w.focus);
   if (const auto& icon = definition_.default_window_icon) {
     // The pixels stay in the program's constant data; the pixbuf only views them.
-    const GObjectOwner<GdkPixbuf> pb(gdk_pixbuf_new_from_data(
-        icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-        static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr));
+    const GObjectOwner<GdkPixbuf> pb(
+        gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+                                 static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr));
     gtk_window_set_icon(win, pb.get());
   }
 
@@ -214,7 +214,8 @@ void GtkShell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult
   // view is taken as the caller.
   WebKitWebView* view = shell->windows_.empty() ? nullptr : shell->windows_.front().webview;
   auto reply = shell->bridge_->handle_message(message, shell->caller_of(view));
-  if (reply && view) webkit_web_view_evaluate_javascript(view, reply->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (reply && view)
+    webkit_web_view_evaluate_javascript(view, reply->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace orvane::gtk

@@ -35,8 +35,7 @@ class GtkShell : public AppHandle {
  public:
   // Builds the application: display, web context, origins, bridge. Fails
   // when there is no display.
-  static Expected<std::unique_ptr<GtkShell>, ShellError> create(ShellBuilder&& builder,
-                                                                AppDefinition&& definition);
+  static Expected<std::unique_ptr<GtkShell>, ShellError> create(ShellBuilder&& builder, AppDefinition&& definition);
   ~GtkShell();
 
   // Creates the windows of the definition whose create switch is on.

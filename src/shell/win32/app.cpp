@@ -58,9 +58,7 @@ IconOwner icon_from_rgba(const WindowIcon& icon) {
   return IconOwner(CreateIconIndirect(&ii));  // copies both bitmaps
 }
 
-ShellError os_failure(std::string what) {
-  return ShellError{std::move(what) + ": " + last_os_error().debug()};
-}
+ShellError os_failure(std::string what) { return ShellError{std::move(what) + ": " + last_os_error().debug()}; }
 
 }  // namespace
 
@@ -77,9 +75,8 @@ Win32Shell::~Win32Shell() {
   if (com_initialised_) CoUninitialize();
 }
 
-Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilder&& builder,
-                                                                      AppDefinition&& definition,
-                                                                      const RegistryStringReader& registry) {
+Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilder&& builder, AppDefinition&& definition,
+                                                                     const RegistryStringReader& registry) {
   std::unique_ptr<Win32Shell> shell(new Win32Shell(std::move(builder), std::move(definition)));
   declare_dpi_awareness();
   // The web view runtime and the shell's own calls (ShellExecute) want a
@@ -204,8 +201,7 @@ LRESULT CALLBACK Win32Shell::window_proc(HWND hwnd, UINT message, WPARAM wparam,
       if (win->created) win->shell->window_destroyed(win);
       return r;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }

@@ -39,8 +39,8 @@ class Win32Shell : public AppHandle {
   // Builds the application: DPI awareness, the window class, the runtime
   // check. Fails when the class cannot be registered, and when the runtime
   // is installed, since this build cannot embed it.
-  static Expected<std::unique_ptr<Win32Shell>, ShellError> create(
-      ShellBuilder&& builder, AppDefinition&& definition, const RegistryStringReader& registry);
+  static Expected<std::unique_ptr<Win32Shell>, ShellError> create(ShellBuilder&& builder, AppDefinition&& definition,
+                                                                  const RegistryStringReader& registry);
   ~Win32Shell();
 
   // Creates the windows of the definition whose create switch is on. Fails

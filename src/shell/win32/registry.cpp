@@ -6,7 +6,9 @@
 
 namespace orvane::win32 {
 namespace {
-HKEY root_key(RegistryRoot root) { return root == RegistryRoot::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+HKEY root_key(RegistryRoot root) {
+  return root == RegistryRoot::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
 }  // namespace
 
 std::optional<std::string> read_registry_string(RegistryRoot root, std::string_view key, std::string_view value) {

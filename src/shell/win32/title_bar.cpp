@@ -35,9 +35,9 @@ void apply_title_bar_theme(HWND hwnd, std::optional<Theme> theme) {
   if (!attribute) return;
   auto set = system_function(symbols::kDwmSetWindowAttribute);
   if (!set) return;
-  const auto light = read_registry_dword(RegistryRoot::current_user,
-                                         R"(Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)",
-                                         "AppsUseLightTheme");
+  const auto light =
+      read_registry_dword(RegistryRoot::current_user, R"(Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)",
+                          "AppsUseLightTheme");
   const BOOL dark = dark_title_bar(theme, light, high_contrast_on()) ? TRUE : FALSE;
   set(hwnd, *attribute, &dark, sizeof dark);  // a refusal leaves the system's look
 }

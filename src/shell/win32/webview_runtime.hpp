@@ -32,8 +32,8 @@ inline constexpr std::array<RegistryLocation, 2> kRuntimeClientKeys = {{
 
 // Reads one string value (UTF-8); nothing when the key or value is missing
 // or is not a string.
-using RegistryStringReader = std::function<std::optional<std::string>(RegistryRoot, std::string_view key,
-                                                                      std::string_view value)>;
+using RegistryStringReader =
+    std::function<std::optional<std::string>(RegistryRoot, std::string_view key, std::string_view value)>;
 
 // A runtime version is four dot-separated decimal numbers. An uninstalled
 // runtime can leave "0.0.0.0" behind, which counts as no version.
@@ -68,9 +68,12 @@ inline constexpr std::string_view kRuntimeMissingTitle = "Error";
 
 // Three paragraphs, the second with the download page as a task-dialog link.
 inline std::string runtime_missing_text() {
-  std::string link = "<a href=\"" + std::string(kRuntimeDownloadUrl) + "\">" + std::string(kRuntimeDownloadUrl) + "</a>";
+  std::string link =
+      "<a href=\"" + std::string(kRuntimeDownloadUrl) + "\">" + std::string(kRuntimeDownloadUrl) + "</a>";
   return "Could not find the WebView2 Runtime.\n\n"
-         "Make sure it is installed or download it from " + link + "\n\n"
+         "Make sure it is installed or download it from " +
+         link +
+         "\n\n"
          "You may have it installed on another user account, but it is not available for this one.\n";
 }
 
