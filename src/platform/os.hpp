@@ -16,6 +16,13 @@ struct OsError {
   std::string debug() const;
 };
 
+// Opens the null device on each of the standard descriptors (input, output,
+// error) that the process was started without. Until that is done, the first
+// file or socket that anything opens takes the lowest free descriptor, and
+// text meant for standard error would go into it. False when the null device
+// cannot be opened.
+bool open_missing_standard_streams();
+
 // Writes the text to standard error. Without a standard error (a windowed
 // process started without redirection) the text is dropped silently.
 void write_stderr(std::string_view text);

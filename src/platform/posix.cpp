@@ -1,4 +1,5 @@
 // POSIX side of the platform layer (Linux).
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -22,6 +23,21 @@ OsError os_error_from_code(int code) {
 }
 
 OsError last_os_error() { return os_error_from_code(errno); }
+
+bool open_missing_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open by now, so this one is the lowest free.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    if (null != fd) {
+      const bool moved = ::dup2(null, fd) == fd;
+      ::close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
 
 void write_stderr(std::string_view text) {
   // A standard error whose reader has gone must not end the process with

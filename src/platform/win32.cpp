@@ -24,6 +24,10 @@ OsError os_error_from_code(int code) {
 
 OsError last_os_error() { return os_error_from_code(static_cast<int>(GetLastError())); }
 
+// A Windows process has no numbered descriptors that a new file could take
+// over: without a standard error, GetStdHandle simply gives none.
+bool open_missing_standard_streams() { return true; }
+
 void write_stderr(std::string_view text) {
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;  // no console, no redirection

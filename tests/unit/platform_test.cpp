@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
+#include "platform/os.hpp"
 #include "platform/owner.hpp"
 #include "platform/semver.hpp"
 #include "platform/thread.hpp"
@@ -147,4 +153,34 @@ TEST(Owner, GivesEachValueBackOnce) {
     *third.out() = &d;  // written by a function through the pointer
   }
   EXPECT_EQ(released, (std::vector<int>{1, 3, 4}));
+}
+
+// In a child process, so that this process keeps its own descriptors.
+TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDevice) {
+  struct stat null {};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  const std::vector<std::vector<int>> starts = {{2}, {0, 1, 2}, {1}, {0, 2}, {}};
+  for (const auto& closed : starts) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd : closed) close(fd);
+      if (!open_missing_standard_streams()) _exit(10);
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) _exit(20 + fd);
+        const bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        const bool is_null = S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev;
+        if (was_closed && !is_null) _exit(30 + fd);
+      }
+      // The next file opened gets a descriptor above the standard ones.
+      const int next = open("/dev/null", O_RDONLY);
+      _exit(next > 2 ? 0 : 40);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "closed " << closed.size() << " descriptor(s) starting at " << (closed.empty() ? -1 : closed[0])
+        << ": child status " << status;
+  }
 }
