@@ -86,6 +86,10 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kCallScheme);
+  // The engine would save every download a page starts, silently, in the
+  // user's download folder, replacing a file of the same name. The program
+  // writes no file on a page's behalf.
+  g_signal_connect(ctx, "download-started", G_CALLBACK(&GtkShell::on_download_started), nullptr);
 
   shell->bridge_ = std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key,
                                                 BridgeEndpoints{kCallOrigin, kMessageHandler, kAssetOrigin});
@@ -149,11 +153,11 @@ void GtkShell::open_window(const WindowSettings& w) {
   }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
 
-  windows_.push_back(ShellWindow{w.label, window, webview});
+  windows_.push_back(ShellWindow{w.label, window, webview, page_address(w.url, kAssetOrigin)});
   g_signal_connect(window, "destroy", G_CALLBACK(&GtkShell::on_window_destroyed), this);
+  g_signal_connect(webview, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
 
-  const std::string address = page_address(w.url, kAssetOrigin);
-  webkit_web_view_load_uri(webview, address.c_str());
+  webkit_web_view_load_uri(webview, windows_.back().address.c_str());
   if (w.visible) {
     gtk_widget_show_all(window);
     if (w.focus) gtk_window_present(win);
@@ -174,6 +178,22 @@ void GtkShell::on_window_destroyed(GtkWidget* widget, gpointer self) {
   list.erase(std::remove_if(list.begin(), list.end(), [&](const ShellWindow& w) { return w.window == widget; }),
              list.end());
   if (list.empty() && shell->running_) gtk_main_quit();
+}
+
+// A killed or crashed content process leaves the view showing its last
+// frame, then nothing, for good: the page is loaded again from the start,
+// as a new start would show it, within the window's reload limit.
+void GtkShell::on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (!shell->running_) return;
+  for (auto& w : shell->windows_)
+    if (w.webview == webview && w.reloads.allow(ReloadLimit::Clock::now()))
+      webkit_web_view_load_uri(webview, w.address.c_str());
+}
+
+void GtkShell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  // Cancelled before a destination is chosen, so nothing is created.
+  webkit_download_cancel(download);
 }
 
 CallingWebview GtkShell::caller_of(WebKitWebView* webview) const {

@@ -15,6 +15,7 @@
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
+#include "shell/reload_limit.hpp"
 #include "shell/run.hpp"
 
 namespace orvane::gtk {
@@ -29,6 +30,8 @@ struct ShellWindow {
   std::string label;
   GtkWidget* window = nullptr;  // owned by GTK while it is shown
   WebKitWebView* webview = nullptr;
+  std::string address;  // the page it loads at start, and again after its content process ended
+  ReloadLimit reloads = page_reload_limit();
 };
 
 class GtkShell : public AppHandle {
@@ -53,6 +56,8 @@ class GtkShell : public AppHandle {
   static void on_call_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void on_window_destroyed(GtkWidget* widget, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason, gpointer self);
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer);
   void open_window(const WindowSettings& settings);
   CallingWebview caller_of(WebKitWebView* webview) const;
 
