@@ -4,15 +4,17 @@ window manager: the window as the window manager sees it, the page as the
 user sees it and drives it with the pointer and keyboard, and how the
 process ends.
 
-    desktop_tests.py APP ICON DIST DROP_SOURCE
+    desktop_tests.py APP ICON DIST DROP_SOURCE PROBE
 
 APP is the built binary, ICON the application's .ico, DIST the page folder,
-DROP_SOURCE the drag-source helper (drop_source.cpp).
+DROP_SOURCE the drag-source helper (drop_source.cpp), PROBE the library
+preloaded into the program to act as a hostile page (shell_probe.cpp).
 DISPLAY must name a display with a window manager (run.sh makes one).
 Prints PASS/FAIL per case and "N passed, M failed"; exit status 1 when a
 case failed.
 """
 
+import json
 import os
 import re
 import shutil
@@ -186,10 +188,53 @@ def geometry(window):
 
 # --- the application ------------------------------------------------------
 
+# The web view's profile folders, and what the graphics driver and the
+# settings library keep in the cache folder at every start, whatever the
+# page does.
+NOT_THE_PROGRAMS = (os.path.join("data", PROFILE_FOLDER), os.path.join("cache", PROFILE_FOLDER),
+                    os.path.join("cache", "mesa_shader_cache"), os.path.join("cache", "dconf"))
+
+
+def home_files(home):
+    """Every file under the home but those of NOT_THE_PROGRAMS."""
+    found = set()
+    for top, dirs, files in os.walk(home):
+        rel = os.path.relpath(top, home)
+        dirs[:] = [d for d in dirs if os.path.normpath(os.path.join(rel, d)) not in NOT_THE_PROGRAMS]
+        found.update(os.path.normpath(os.path.join(rel, f)) for f in files)
+    return found
+
+
+def web_processes(pid):
+    """The web content processes among the descendants of pid."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append((int(entry), name))
+    found, todo = [], [pid]
+    while todo:
+        for child, name in children.get(todo.pop(), []):
+            todo.append(child)
+            if name.startswith("WebKitWebProces"):
+                found.append(child)
+    return sorted(found)
+
+
 class App:
     """One run of the product with a home and XDG folders of its own."""
 
-    def __init__(self, app, args=(), display=True):
+    def __init__(self, app, args=(), display=True, probe=None, script=None, closed=(), setup=None):
+        """probe: the preloaded library (shell_probe.c), with `script` to run
+        in the page; closed: standard descriptors the process starts without;
+        setup(home): prepares the home before the start."""
         self.home = tempfile.mkdtemp(prefix="orvane-desktop-")
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env.update(HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
@@ -198,11 +243,32 @@ class App:
         env.pop("WAYLAND_DISPLAY", None)
         if not display:
             env.pop("DISPLAY", None)
+        self.probe_log = os.path.join(self.home, "probe.log")
+        open(self.probe_log, "w").close()
+        if probe:
+            env.update(LD_PRELOAD=probe, ORVANE_PROBE_LOG=self.probe_log)
+            if script:
+                env["ORVANE_PROBE_SCRIPT"] = script
+        if setup:
+            setup(self.home, env)
         self.out = open(os.path.join(self.home, "stdout"), "w+b")
         self.err = open(os.path.join(self.home, "stderr"), "w+b")
+        self.files_before = home_files(self.home)
+
+        def close_descriptors():
+            for fd in closed:
+                os.close(fd)
         self.proc = subprocess.Popen([app, *args], env=env, stdout=self.out, stderr=self.err,
-                                     stdin=subprocess.DEVNULL)
+                                     stdin=subprocess.DEVNULL, preexec_fn=close_descriptors if closed else None)
         self.window = None
+
+    def probe_lines(self):
+        with open(self.probe_log, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def wait_probe(self, predicate, timeout=20):
+        """The probe's log, once predicate(lines) holds; None if it does not in time."""
+        return wait_for(lambda: (lambda lines: lines if predicate(lines) else None)(self.probe_lines()), timeout)
 
     def find_window(self, timeout=20):
         """The client window, as soon as it is mapped."""
@@ -639,17 +705,256 @@ def no_display_case(app):
     finally:
         a.stop()
 
+# --- a hostile page and an odd start ---------------------------------------
+
+# Two calls with a wrong key, one on each channel of the call bridge. Each
+# makes the shell write its line on standard error. The request's drop is
+# seen as a failed fetch; the message's, through the answer to the
+# unreadable message sent after it (messages are handled in order).
+WRONG_KEY_CALLS = r"""
+const wrongKey = "AAAAAAAAAAAAAAAAAAAA";
+const request = await fetch(wire.callOrigin + "/x", { method: "POST", body: "null", headers: {
+  "Content-Type": "application/json", [wire.keyHeader]: wrongKey, [wire.callbackHeader]: "1",
+  [wire.errorHeader]: "2" } }).then(r => "answered with status " + r.status, () => "dropped");
+const consoleError = new Promise(resolve => {
+  const original = console.error;
+  console.error = (...a) => { console.error = original; resolve(a.join(" ")); };
+});
+const handler = window.webkit.messageHandlers[wire.messageHandler];
+handler.postMessage(JSON.stringify({ cmd: "x", callback: 1, error: 2, payload: null, options: {}, key: wrongKey }));
+handler.postMessage("not a call");
+return JSON.stringify({ request, message: await consoleError });
+"""
+
+
+def script_result(a, timeout=30):
+    lines = a.wait_probe(lambda lines: any(l.startswith("script") for l in lines), timeout) or a.probe_lines()
+    return next((l for l in lines if l.startswith("script")), None)
+
+
+def closed_streams_cases(app, probe):
+    """Started without standard error (or without all three standard
+    descriptors), the shell's lines on standard error must go nowhere: not
+    into the display connection, which the first socket would otherwise be."""
+    for what, closed in (("standard error", (2,)), ("standard input, output and error", (0, 1, 2))):
+        a = App(app, probe=probe, script=WRONG_KEY_CALLS, closed=closed)
+        try:
+            w = a.find_window()
+            result = script_result(a)
+            answered = result and result.startswith("script ") and json.loads(result[7:])
+            check("without %s: a wrong-key call on each channel is dropped" % what,
+                  answered and answered["request"] == "dropped"
+                  and answered["message"].startswith("orvane call bridge: cannot read the call"),
+                  "window %s, probe: %s" % (w, result))
+            if w:
+                a.close_with_alt_f4()
+            status = a.wait_exit(10)
+            check("without %s: after those calls Alt+F4 closes the window and the process ends with 0" % what,
+                  status == 0 and not a.visible_windows(), "window %s, exit status %s" % (w, status))
+        finally:
+            a.stop()
+    a = App(app, display=False, closed=(2,))
+    try:
+        status = a.wait_exit(30)
+        check("without standard error and without a display the process still ends with 101", status == 101,
+              "exit status %s" % status)
+    finally:
+        a.stop()
+
+
+class AttachmentServer:
+    """A local web server whose one answer is a file sent as an attachment."""
+
+    def __init__(self, name, body):
+        import http.server
+        import threading
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(handler):
+                self.requests += 1
+                handler.send_response(200)
+                handler.send_header("Content-Type", "text/plain")
+                handler.send_header("Content-Disposition", 'attachment; filename="%s"' % name)
+                handler.send_header("Content-Length", str(len(body)))
+                handler.end_headers()
+                handler.wfile.write(body)
+
+            def log_message(handler, *args):
+                pass
+
+        self.requests = 0
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d/%s" % (self.server.server_address[1], name)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def folder_bytes(folder):
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            out[name] = f.read()
+    return out
+
+
+def download_cases(app, probe):
+    """A download that the page starts writes nothing: not over the user's
+    file of the same name in the download folder, nor anywhere else."""
+    mine = b"the user's own report, 40 bytes long...\n"
+    server = AttachmentServer("report.txt", b"sent by a web server\n")
+
+    def download_folder(home, env):
+        folder = os.path.join(home, "Downloads")
+        os.makedirs(os.path.join(home, "config"))
+        os.makedirs(folder)
+        with open(os.path.join(folder, "report.txt"), "wb") as f:
+            f.write(mine)
+        with open(os.path.join(home, "config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        env["XDG_DOWNLOAD_DIR"] = folder
+
+    blob = r"""
+const a = document.createElement("a");
+a.href = URL.createObjectURL(new Blob(["written by the page\n"], { type: "text/plain" }));
+a.download = "report.txt";
+document.body.append(a);
+a.click();
+a.remove();
+return "clicked";
+"""
+    attachment = "location.href = %s; return 'navigated';" % json.dumps(server.url)
+    try:
+        for what, script in (("a link with download to a Blob", blob), ("a response sent as an attachment", attachment)):
+            a = App(app, probe=probe, script=script, setup=download_folder)
+            try:
+                w = a.find_window()
+                drawn = w and a.wait_drawn()
+                lines = a.wait_probe(lambda lines: any(l.startswith("download-ended") for l in lines), 20) \
+                    or a.probe_lines()
+                check("%s: the engine starts the download and the shell cancels it" % what,
+                      any(l.startswith("download-started") for l in lines)
+                      and any(l.startswith("download-failed") for l in lines), lines)
+                folder = os.path.join(a.home, "Downloads")
+                check("%s: the download folder is byte for byte as before" % what,
+                      folder_bytes(folder) == {"report.txt": mine}, folder_bytes(folder))
+                # The page is still there and still answers.
+                img = None
+                if drawn:
+                    click(w, 300, 300)
+                    pointer(w, 700, 500)
+                    img = settled(w, lambda img: near(img.pixel(300, 287), NODE_BLUE, 3))
+                check("%s: the page is still shown and answers a click" % what,
+                      img and img.pixel(600, 30) == TOOLBAR and near(img.pixel(300, 287), NODE_BLUE, 3)
+                      and [l for l in lines if l.startswith("committed")] == ["committed app://localhost/"],
+                      "drawn %s, probe: %s" % (bool(drawn), lines))
+                a.close_with_alt_f4()
+                status = a.wait_exit()
+                new = sorted(home_files(a.home) - a.files_before)
+                check("%s: no new file under the home outside the profile folders" % what,
+                      status == 0 and not new, "exit status %s, new files %s" % (status, new))
+            finally:
+                a.stop()
+        check("the attachment was asked for", server.requests >= 1, "%d requests" % server.requests)
+    finally:
+        server.close()
+
+
+def kill_web_processes(a, killed, loads):
+    """Kills the app's content processes once the page has loaded `loads`
+    times (the engine's own launch must be over: a helper killed before it
+    has told the engine its process id takes the whole program down, which
+    no page can bring about); the pids killed."""
+    a.wait_probe(lambda lines: "loaded %d" % loads in lines, 15)
+    now = wait_for(lambda: [p for p in web_processes(a.proc.pid) if p not in killed], 10) or []
+    for p in now:
+        try:
+            os.kill(p, 9)
+        except ProcessLookupError:
+            pass
+    killed.update(now)
+    return now
+
+
+def terminations(lines):
+    return [l for l in lines if l.startswith("terminated")]
+
+
+def web_process_cases(app, probe):
+    """A content process that dies, killed or out of memory: the shell loads
+    the page again, as it is at a new start, but not for ever."""
+    a = App(app, probe=probe)
+    try:
+        w = a.find_window()
+        if not check("web process: the window appears and the page is drawn", w and a.wait_drawn(),
+                     "no drawn window within 20 s"):
+            return
+        spot, other = (300, 300), (500, 400)
+        click(w, *spot)
+        pointer(w, 700, 500)
+        before = settled(w, lambda img: near(img.pixel(spot[0], spot[1] - 13), NODE_BLUE, 3))
+        killed = set()
+        pids = kill_web_processes(a, killed, 1)
+        lines = a.wait_probe(lambda lines: terminations(lines), 10) or a.probe_lines()
+        check("web process: killing it makes the shell load the page again",
+              pids and terminations(lines)[:1] == ["terminated loads=2"], "killed %s; probe: %s" % (pids, lines))
+        # The new page has no node: the node drawn before is gone with the
+        # process. Then a click draws one.
+        fresh = settled(w, lambda img: img.pixel(600, 30) == TOOLBAR
+                        and img.pixel(spot[0], spot[1] - 13) == WHITE, timeout=15)
+        click(w, *other)
+        pointer(w, 700, 500)
+        after = settled(w, lambda img: near(img.pixel(other[0], other[1] - 13), NODE_BLUE, 3))
+        check("web process: the page is shown again, empty, and answers a click",
+              near(before.pixel(spot[0], spot[1] - 13), NODE_BLUE, 3) and fresh.pixel(600, 30) == TOOLBAR
+              and fresh.pixel(spot[0], spot[1] - 13) == WHITE
+              and near(after.pixel(other[0], other[1] - 13), NODE_BLUE, 3),
+              "before %s, after the reload %s, after the click %s" % (
+                  hexc(before.pixel(spot[0], spot[1] - 13)), hexc(fresh.pixel(spot[0], spot[1] - 13)),
+                  hexc(after.pixel(other[0], other[1] - 13))))
+        a.close_with_alt_f4()
+        check("web process: after the reload Alt+F4 still ends the process with 0", a.wait_exit() == 0)
+    finally:
+        a.stop()
+
+    # Four kills in a row: three reloads, then the window is left as it is.
+    a = App(app, probe=probe)
+    try:
+        w = a.find_window()
+        if not check("web process, four kills: the window appears", w, "no visible window within 20 s"):
+            return
+        killed = set()
+        start = time.monotonic()
+        for n in range(1, 5):
+            kill_web_processes(a, killed, n)
+            a.wait_probe(lambda lines: len(terminations(lines)) >= n, 10)
+        took = time.monotonic() - start
+        lines = a.probe_lines()
+        got = terminations(lines)
+        check("web process, four kills: reloads after the first three, none after the fourth",
+              got == ["terminated loads=2", "terminated loads=3", "terminated loads=4", "terminated loads=4"]
+              and took < 30, "%.1f s for the kills (the limit counts 30 s); probe: %s" % (took, got))
+        check("web process, four kills: the process lives on", a.proc.poll() is None, "it ended")
+        a.close_with_alt_f4()
+        status = a.wait_exit()
+        check("web process, four kills: Alt+F4 still ends the process with 0", status == 0, "exit status %s" % status)
+    finally:
+        a.stop()
+
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
-    app, icon, dist, drop_source = sys.argv[1:]
+    app, icon, dist, drop_source, probe = sys.argv[1:]
     html = open(os.path.join(dist, "index.html"), encoding="ascii").read()
     m = re.search(r"<title>([^<]*)</title>", html)
     page_title = m.group(1) if m else ""
     for case in (lambda: window_cases(app, icon, page_title, drop_source), lambda: argument_cases(app),
-                 lambda: no_display_case(app), lambda: looks_cases(app)):
+                 lambda: no_display_case(app), lambda: looks_cases(app), lambda: closed_streams_cases(app, probe),
+                 lambda: download_cases(app, probe), lambda: web_process_cases(app, probe)):
         try:
             case()
         except Exception as e:  # a broken case must not hide the others

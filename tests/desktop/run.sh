@@ -11,7 +11,7 @@ build="$root/build/linux"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake --preset linux -S "$root" >/dev/null || exit 1
 fi
-cmake --build "$build" --target orvane-tech-preview drop_source -j "$(nproc)" >/dev/null || {
+cmake --build "$build" --target orvane-tech-preview drop_source shell_probe -j "$(nproc)" >/dev/null || {
     echo "run.sh: the application or the drag-source helper does not build" >&2
     exit 1
 }
@@ -19,4 +19,4 @@ cmake --build "$build" --target orvane-tech-preview drop_source -j "$(nproc)" >/
 exec "$root/tests/support/xsession.sh" --wm-config "$root/tests/support/openbox-rc.xml" \
     /usr/bin/python3 "$here/desktop_tests.py" \
     "$build/src/orvane-tech-preview" "$root/config/icons/icon.ico" "$root/dist" \
-    "$build/tests/desktop/drop_source"
+    "$build/tests/desktop/drop_source" "$build/tests/desktop/libshell_probe.so"
