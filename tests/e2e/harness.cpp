@@ -56,6 +56,7 @@ constexpr const char* kHarnessHandler = "orvaneHarness";
 
 // Runs around the test file's function. The harness's message handler
 // answers "stderr" with everything captured from standard error so far.
+// t.note records a line of information, printed but not counted as a case.
 constexpr const char* kPrelude = R"js(
 const cases = [];
 const t = {
@@ -67,6 +68,7 @@ const t = {
     const a = JSON.stringify(actual), e = JSON.stringify(expected);
     this.check(name, a === e, "got " + a + ", expected " + e, evidence);
   },
+  note(text) { cases.push({ note: String(text) }); },
   sleep(ms) { return new Promise(resolve => setTimeout(resolve, ms)); },
   stderr() { return window.webkit.messageHandlers[HARNESS].postMessage("stderr"); },
   async loads() { return JSON.parse(await window.webkit.messageHandlers[HARNESS].postMessage("loads")); },
@@ -226,13 +228,17 @@ void report_and_quit(Run& run) {
   std::string out;
   int passed = 0, failed = 0;
   for (const auto& c : run.cases) {
+    if (c.contains("note")) {
+      out += "INFO " + c.value("note", std::string()) + "\n";
+      continue;
+    }
     const bool ok = c.value("ok", false);
     (ok ? passed : failed)++;
     out += (ok ? "PASS " : "FAIL ") + c.value("name", std::string("?"));
     if (!ok && !c.value("detail", std::string()).empty()) out += ": " + c.value("detail", std::string());
     out += "\n";
   }
-  if (run.cases.empty()) {
+  if (passed + failed == 0) {
     out += "FAIL the test script recorded no case\n";
     failed = 1;
   }

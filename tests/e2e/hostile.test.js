@@ -45,7 +45,7 @@ async (t, args) => {
     streams = "refused by the engine: " + e;
   }
   if (streams === "accepted") bodies.push(["a ReadableStream", stream, false]);
-  t.check("the engine's stand on stream bodies is known", true, "", "ReadableStream request bodies: " + streams);
+  t.note("ReadableStream request bodies: " + streams);
 
   const script = await (await fetch(args.origin + "/app.js")).text();
   for (const [label, make, json] of bodies) {
@@ -226,16 +226,32 @@ async (t, args) => {
     for (const m of s.matchAll(/"([^"]{20})"/g)) candidates.add(m[1]);
   }
   t.check("the patches saw the calls being made", seen.length > 0 && texts.length > 0, "nothing was captured");
-  // Each candidate tried as a key on the message channel (the request
-  // channel is blocked now): a wrong key writes its line to standard error,
-  // the right one would not. The harness also looks for the key in
+  // Each candidate tried as a key on both channels: a wrong key writes its
+  // line to standard error, the right one would not. A key known to be wrong
+  // goes with them, so that the count below has lines to see whatever the
+  // patches saw. This document blocks
+  // the call scheme now, so the request channel is tried from a frame of the
+  // same origin with no such policy. The harness also looks for the key in
   // everything reported here.
+  candidates.add(aKey);
+  const frame = document.createElement("iframe");
+  await new Promise(resolve => { frame.onload = resolve; frame.src = args.origin + "/"; document.body.append(frame); });
+  const frameFetch = frame.contentWindow.fetch.bind(frame.contentWindow);
   const handlerNow = window.webkit.messageHandlers[w.messageHandler];
   const droppedLines = text => text.split("\n").filter(l => /wrong invocation key/.test(l)).length;
   const since = droppedLines(await t.stderr());
-  for (const k of candidates)
+  const requests = [];
+  for (const k of candidates) {
     handlerNow.postMessage(JSON.stringify({ cmd: "x", callback: 1, error: 2, payload: null, options: {}, key: k }));
+    requests.push(settle(frameFetch(w.callOrigin + "/x", { method: "POST", body: "null",
+      headers: { ...callHeaders(k), "Content-Type": "application/json" } }).then(r => r.status), 5000));
+  }
+  const outcomes = await Promise.all(requests);
+  t.note((candidates.size - 1) + " texts of the key's length seen by the patches, tried as keys with a control");
   await t.sleep(1500);
-  t.equal("no text the patches saw works as the key", droppedLines(await t.stderr()) - since, candidates.size,
-          [...candidates].join(" ") + "\n" + texts.join("\n").slice(0, 200000));
+  frame.remove();
+  t.equal("request channel: no text the patches saw is answered as a key",
+          outcomes.filter(o => o !== PENDING && o.ok), []);
+  t.equal("no text the patches saw works as the key on either channel", droppedLines(await t.stderr()) - since,
+          2 * candidates.size, [...candidates].join(" ") + "\n" + texts.join("\n").slice(0, 200000));
 }
