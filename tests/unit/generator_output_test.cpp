@@ -28,7 +28,7 @@ TEST(GeneratorOutput, ReplacesTheOldFileAndLeavesNothingElse) {
     const char* generator;
     fs::path input;
   } cases[] = {
-      {ORVANE_GEN_DEFINITION, source / "config"},
+      {ORVANE_GEN_DEFINITION " --backend gtk", source / "config"},
       {ORVANE_GEN_ASSETS, source / "dist"},
   };
   const fs::path dir = fs::temp_directory_path() / ("orvane-gen-output-" + std::to_string(::getpid()));

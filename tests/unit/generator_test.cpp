@@ -1,6 +1,6 @@
 // The definition generator either honours a setting or fails the build with
-// one line that names the file and the key: a configuration the shell would
-// silently ignore must not build.
+// one line that names the file and the key: a configuration that the build's
+// window backend would silently ignore must not build.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +20,8 @@ struct Outcome {
   int status;
   std::string err;
 };
+
+constexpr const char* kBackends[] = {"gtk", "win32"};
 
 // The smallest configuration the generator accepts.
 const char* const kSmallApp = R"({
@@ -51,12 +53,14 @@ class GeneratorTest : public testing::Test {
     std::ifstream in(p);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  Outcome run(const std::string& app, const std::string& permissions = "{}") {
+  Outcome run(const std::string& app, const std::string& permissions = "{}", const std::string& backend = "gtk") {
     std::ofstream(config() / "app.json") << app;
     std::ofstream(config() / "permissions.json") << permissions;
+    return run_generator("--backend " + backend + " " + config().string() + " " + (dir_ / "out.cpp").string());
+  }
+  Outcome run_generator(const std::string& arguments) {
     fs::remove(dir_ / "out.cpp");
-    const std::string cmd = std::string(ORVANE_GEN_DEFINITION) + " " + config().string() + " " +
-                            (dir_ / "out.cpp").string() + " 2>" + (dir_ / "err.txt").string();
+    const std::string cmd = std::string(ORVANE_GEN_DEFINITION) + " " + arguments + " 2>" + (dir_ / "err.txt").string();
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read(dir_ / "err.txt")};
   }
@@ -69,14 +73,32 @@ class GeneratorTest : public testing::Test {
 TEST_F(GeneratorTest, TheCommittedConfigurationIsAccepted) {
   fs::remove_all(dir_ / "dist");
   fs::copy(fs::path(ORVANE_SOURCE_DIR) / "dist", dir_ / "dist");
-  const Outcome o = run(read(fs::path(ORVANE_SOURCE_DIR) / "config/app.json"),
-                        read(fs::path(ORVANE_SOURCE_DIR) / "config/permissions.json"));
-  EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(read(dir_ / "out.cpp").find("orvane - Graph Visualization(Tech Preview)"), std::string::npos);
+  for (const char* backend : kBackends) {
+    SCOPED_TRACE(backend);
+    const Outcome o = run(read(fs::path(ORVANE_SOURCE_DIR) / "config/app.json"),
+                          read(fs::path(ORVANE_SOURCE_DIR) / "config/permissions.json"), backend);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(read(dir_ / "out.cpp").find("orvane - Graph Visualization(Tech Preview)"), std::string::npos);
+  }
+}
+
+// The build names its backend; without it the generator cannot tell what
+// the running program would ignore.
+TEST_F(GeneratorTest, TheBackendMustBeNamed) {
+  std::ofstream(config() / "app.json") << kSmallApp;
+  std::ofstream(config() / "permissions.json") << "{}";
+  const std::string paths = config().string() + " " + (dir_ / "out.cpp").string();
+  for (const std::string& arguments : {paths, "--backend cocoa " + paths, "--backend " + paths, "gtk " + paths}) {
+    SCOPED_TRACE(arguments);
+    const Outcome o = run_generator(arguments);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "usage: orvane_gen_definition --backend gtk|win32 CONFIG_DIR OUTPUT.cpp\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.cpp"));
+  }
 }
 
 // Every key written out at the value it has in this system, the settings the
-// shell does not carry out included: each is accepted there.
+// shell does not carry out included: each is accepted there, in both builds.
 TEST_F(GeneratorTest, EveryKeyAtItsValueInThisSystemIsAccepted) {
   json app = json::parse(kSmallApp);
   app["mainBinaryName"] = nullptr;
@@ -105,19 +127,56 @@ TEST_F(GeneratorTest, EveryKeyAtItsValueInThisSystemIsAccepted) {
   app["bundle"] = json::parse(R"({"active": true, "icon": ["icons/icon.ico"], "targets": [],
     "windows": {"webviewInstallMode": {"type": "downloadBootstrapper", "silent": true, "path": null}}})");
   app["plugins"] = json::object();
-  const Outcome o = run(app.dump());
-  EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  for (const char* backend : kBackends) {
+    SCOPED_TRACE(backend);
+    const Outcome o = run(app.dump(), "{}", backend);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+// A key that only one backend carries out is written into that build's
+// definition; so are the page's settings on Windows, where the web view
+// cannot be embedded yet but they still describe the page it would show.
+TEST_F(GeneratorTest, KeysABackendCarriesOutAreWrittenInItsBuild) {
+  const struct {
+    const char* backend;
+    const char* patch;  // a JSON merge patch on the small configuration's window
+    const char* line;   // in the generated window
+  } cases[] = {
+      {"gtk", R"({"center": true})", "w.center = true;"},
+      {"gtk", R"({"skipTaskbar": true})", "w.skipTaskbar = true;"},
+      {"gtk", R"({"focusable": false})", "w.focusable = false;"},
+      {"win32", R"({"maximizable": false})", "w.maximizable = false;"},
+      {"win32", R"({"minimizable": false})", "w.minimizable = false;"},
+      {"win32", R"({"theme": "dark"})", "w.theme = Theme::dark;"},
+      {"win32", R"({"theme": "light"})", "w.theme = Theme::light;"},
+      {"win32", R"({"devtools": true})", "w.devtools = true;"},
+      {"win32", R"({"userAgent": "agent"})", R"(w.userAgent = std::string("agent");)"},
+      {"win32", R"({"javascriptDisabled": true})", "w.javascriptDisabled = true;"},
+      {"win32", R"({"dragDropEnabled": false})", "w.dragDropEnabled = false;"},
+      {"win32", R"({"url": "about.html"})", R"(w.url = WindowUrl{WindowUrl::Kind::app, std::string("about.html")};)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.backend) + " " + c.patch);
+    json app = json::parse(kSmallApp);
+    app["app"]["windows"][0].merge_patch(json::parse(c.patch));
+    const Outcome o = run(app.dump(), "{}", c.backend);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(read(dir_ / "out.cpp").find(c.line), std::string::npos);
+  }
 }
 
 TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
   enum class In { app, window, permissions };
+  enum class On { both, gtk, win32 };  // the builds that refuse it
   constexpr const char* kUnsupported = "the shell does not support this setting";
   struct Case {
     In in;
     const char* patch;  // a JSON merge patch: on the small configuration, its one window or the permission set
     const char* key;
     const char* what;  // "{dir}" stands for the test's folder
+    On on = On::both;
     // clang-format off
   } cases[] = {
       // Settings the shell does not carry out, each away from its value here.
@@ -177,6 +236,16 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
       {In::window, R"({"dataDirectory": "profile"})", "app.windows[0].dataDirectory", kUnsupported},
       {In::window, R"({"dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})", "app.windows[0].dataStoreIdentifier", kUnsupported},
       {In::window, R"({"scrollBarStyle": "fluentOverlay"})", "app.windows[0].scrollBarStyle", kUnsupported},
+      {In::window, R"({"additionalBrowserArgs": "--lang=de"})", "app.windows[0].additionalBrowserArgs", kUnsupported},
+      {In::window, R"({"additionalBrowserArgs": ""})", "app.windows[0].additionalBrowserArgs", kUnsupported},
+      // Settings only the other backend carries out.
+      {In::window, R"({"maximizable": false})", "app.windows[0].maximizable", kUnsupported, On::gtk},
+      {In::window, R"({"minimizable": false})", "app.windows[0].minimizable", kUnsupported, On::gtk},
+      {In::window, R"({"theme": "dark"})", "app.windows[0].theme", kUnsupported, On::gtk},
+      {In::window, R"({"theme": "light"})", "app.windows[0].theme", kUnsupported, On::gtk},
+      {In::window, R"({"center": true})", "app.windows[0].center", kUnsupported, On::win32},
+      {In::window, R"({"skipTaskbar": true})", "app.windows[0].skipTaskbar", kUnsupported, On::win32},
+      {In::window, R"({"focusable": false})", "app.windows[0].focusable", kUnsupported, On::win32},
       // The page folder.
       {In::app, R"({"build": {"frontendDist": "../nowhere"}})", "build.frontendDist", "the folder {dir}/nowhere does not exist"},
       {In::app, R"({"build": {"frontendDist": "icons"}})", "build.frontendDist", "the folder {dir}/config/icons holds no index.html"},
@@ -187,6 +256,12 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
       {In::app, R"({"build": null})", "build", "missing"},
       {In::app, R"({"productName": ""})", "productName", "expected a non-empty text"},
       {In::app, R"({"productName": null})", "productName", "missing"},
+      {In::app, R"({"package": {"authors": null}})", "package.authors", "missing"},
+      {In::app, R"({"package": {"description": null}})", "package.description", "missing"},
+      {In::app, R"({"package": {"name": null}})", "package.name", "missing"},
+      {In::app, R"({"package": {"authors": ""}})", "package.authors", "expected a non-empty text"},
+      {In::app, R"({"package": {"description": ""}})", "package.description", "expected a non-empty text"},
+      {In::app, R"({"package": {"name": ""}})", "package.name", "expected a non-empty text"},
       {In::app, R"({"version": "0.1"})", "version", "\"0.1\" is not a semantic version: expected '.' after minor version at position 3"},
       {In::app, R"({"version": "0.01.0"})", "version", "\"0.01.0\" is not a semantic version: leading zero in minor version at position 2"},
       {In::app, R"({"identifier": "app"})", "identifier", "expected a reverse-domain name such as com.example.app"},
@@ -203,7 +278,7 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
       {In::window, R"({"width": "wide"})", "app.windows[0].width", "expected a number"},
       {In::window, R"({"resizable": 1})", "app.windows[0].resizable", "expected true or false"},
       {In::window, R"({"widht": 3})", "app.windows[0].widht", "unknown key"},
-      {In::window, R"({"theme": "blue"})", "app.windows[0].theme", "expected one of \"dark\", \"light\""},
+      {In::window, R"({"theme": "blue"})", "app.windows[0].theme", "expected one of \"dark\", \"light\"", On::win32},
       // The bundle icon and the install mode.
       {In::app, R"({"bundle": {"icon": ["icons/none.ico"]}})", "bundle.icon", "icon file {dir}/config/icons/none.ico is missing or empty"},
       {In::app, R"({"bundle": {"icon": ["icons/icon.png"]}})", "bundle.icon", "no .ico file is named"},
@@ -217,19 +292,23 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.patch);
-    json app = json::parse(kSmallApp), permissions = json::object();
-    const json patch = json::parse(c.patch);
-    if (c.in == In::app) app.merge_patch(patch);
-    if (c.in == In::window) app["app"]["windows"][0].merge_patch(patch);
-    if (c.in == In::permissions) permissions.merge_patch(patch);
-    const Outcome o = run(app.dump(), permissions.dump());
-    EXPECT_EQ(o.status, 1);
-    std::string what = c.what;
-    if (auto at = what.find("{dir}"); at != std::string::npos) what.replace(at, 5, dir_.string());
-    const fs::path file = config() / (c.in == In::permissions ? "permissions.json" : "app.json");
-    EXPECT_EQ(o.err, "error: " + file.string() + ": " + c.key + ": " + what + "\n");
-    EXPECT_FALSE(fs::exists(dir_ / "out.cpp")) << "a refused configuration must leave no output";
+    for (const On backend : {On::gtk, On::win32}) {
+      if (c.on != On::both && c.on != backend) continue;
+      const char* name = backend == On::gtk ? "gtk" : "win32";
+      SCOPED_TRACE(std::string(name) + " " + c.patch);
+      json app = json::parse(kSmallApp), permissions = json::object();
+      const json patch = json::parse(c.patch);
+      if (c.in == In::app) app.merge_patch(patch);
+      if (c.in == In::window) app["app"]["windows"][0].merge_patch(patch);
+      if (c.in == In::permissions) permissions.merge_patch(patch);
+      const Outcome o = run(app.dump(), permissions.dump(), name);
+      EXPECT_EQ(o.status, 1);
+      std::string what = c.what;
+      if (auto at = what.find("{dir}"); at != std::string::npos) what.replace(at, 5, dir_.string());
+      const fs::path file = config() / (c.in == In::permissions ? "permissions.json" : "app.json");
+      EXPECT_EQ(o.err, "error: " + file.string() + ": " + c.key + ": " + what + "\n");
+      EXPECT_FALSE(fs::exists(dir_ / "out.cpp")) << "a refused configuration must leave no output";
+    }
   }
 }
 

@@ -1,12 +1,12 @@
 // Build-time generator: config/app.json, config/permissions.json and the
 // bundle icon -> the C++ source of the definition's constant data.
 //
-//   orvane_gen_definition CONFIG_DIR OUTPUT.cpp
+//   orvane_gen_definition --backend gtk|win32 CONFIG_DIR OUTPUT.cpp
 //
 // A configuration it cannot use fails the build with the file and the key,
-// and so does a setting that the shell would not carry out: every key is
-// either honoured or refused. The page folder (build.frontendDist) must hold
-// an index.html; the build embeds that folder.
+// and so does a setting that the build's window backend would not carry
+// out: every key is either honoured or refused. The page folder
+// (build.frontendDist) must hold an index.html; the build embeds that folder.
 #include <png.h>
 
 #include <cmath>
@@ -14,12 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gen_common.hpp"
@@ -36,6 +38,10 @@ namespace {
 // the one this application gives it: the build must not promise what the
 // running program would silently ignore.
 constexpr const char* kUnsupported = "the shell does not support this setting";
+
+// The window backend a build is made with. The Windows build is made with
+// this host program too, so the build has to say which one it is.
+enum class Backend : std::uint8_t { gtk, win32 };
 
 // One configuration file, as messages name it, and the checks that read its
 // values: each failure names the file and the key.
@@ -61,6 +67,11 @@ class Config {
     double d = v.get<double>();
     if (!std::isfinite(d)) fail(key, "expected a finite number");
     return d;
+  }
+  std::string need_non_empty_string(const json& v, const std::string& key) const {
+    std::string s = need_string(v, key);
+    if (s.empty()) fail(key, "expected a non-empty text");
+    return s;
   }
   std::vector<std::string> need_strings(const json& v, const std::string& key) const {
     if (!v.is_array()) fail(key, "expected a list of texts");
@@ -121,11 +132,13 @@ enum class Kind : std::uint8_t {
 
 // A window key, which sets the WindowSettings member of the same name. At
 // `record_default` (JSON) it sets nothing and the member keeps the record's
-// default; a fixed key is accepted at that value only.
+// default; a fixed key is accepted at that value only, and so is a key that
+// only one backend (`only_on`) carries out, in the other backend's build.
 struct WindowKey {
   const char* name;
   Kind kind;
   const char* record_default = nullptr;
+  std::optional<Backend> only_on = std::nullopt;
 };
 
 constexpr WindowKey kWindowKeys[] = {
@@ -134,7 +147,7 @@ constexpr WindowKey kWindowKeys[] = {
     {"url", Kind::url},
     {"userAgent", Kind::text, "null"},
     {"dragDropEnabled", Kind::flag},
-    {"center", Kind::flag},
+    {"center", Kind::flag, "false", Backend::gtk},
     {"x", Kind::fixed, "null"},
     {"y", Kind::fixed, "null"},
     {"width", Kind::size},
@@ -145,13 +158,13 @@ constexpr WindowKey kWindowKeys[] = {
     {"maxHeight", Kind::fixed, "null"},
     {"preventOverflow", Kind::fixed, "null"},
     {"resizable", Kind::flag},
-    {"maximizable", Kind::flag},
-    {"minimizable", Kind::flag},
+    {"maximizable", Kind::flag, "true", Backend::win32},
+    {"minimizable", Kind::flag, "true", Backend::win32},
     {"closable", Kind::fixed, "true"},
     {"title", Kind::text},
     {"fullscreen", Kind::fixed, "false"},
     {"focus", Kind::flag},
-    {"focusable", Kind::flag},
+    {"focusable", Kind::flag, "true", Backend::gtk},
     {"transparent", Kind::fixed, "false"},
     {"maximized", Kind::fixed, "false"},
     {"visible", Kind::flag},
@@ -160,15 +173,15 @@ constexpr WindowKey kWindowKeys[] = {
     {"alwaysOnTop", Kind::fixed, "false"},
     {"visibleOnAllWorkspaces", Kind::fixed, "false"},
     {"contentProtected", Kind::fixed, "false"},
-    {"skipTaskbar", Kind::flag},
+    {"skipTaskbar", Kind::flag, "false", Backend::gtk},
     {"windowClassname", Kind::fixed, "null"},
-    {"theme", Kind::theme, "null"},
+    {"theme", Kind::theme, "null", Backend::win32},
     {"titleBarStyle", Kind::fixed, R"("Visible")"},
     {"trafficLightPosition", Kind::fixed, "null"},
     {"hiddenTitle", Kind::fixed, "false"},
     {"acceptFirstMouse", Kind::fixed, "false"},
     {"tabbingIdentifier", Kind::fixed, "null"},
-    {"additionalBrowserArgs", Kind::text, "null"},
+    {"additionalBrowserArgs", Kind::fixed, "null"},
     {"shadow", Kind::fixed, "true"},
     {"windowEffects", Kind::fixed, "null"},
     {"incognito", Kind::fixed, "false"},
@@ -196,8 +209,10 @@ const WindowKey* find_window_key(const std::string& name) {
 
 // The expression that a window key's value gives its member, or none when
 // the value leaves the member at the record's default.
-std::optional<std::string> window_value(const Config& cfg, const WindowKey& k, const json& v, const std::string& key) {
+std::optional<std::string> window_value(const Config& cfg, Backend backend, const WindowKey& k, const json& v,
+                                        const std::string& key) {
   if (k.record_default && v == json::parse(k.record_default)) return std::nullopt;
+  if (k.only_on && *k.only_on != backend) cfg.fail(key, kUnsupported);
   switch (k.kind) {
     case Kind::text: return "std::string(" + string_literal(cfg.need_string(v, key)) + ")";
     case Kind::flag: return cfg.need_bool(v, key) ? "true" : "false";
@@ -219,12 +234,12 @@ std::optional<std::string> window_value(const Config& cfg, const WindowKey& k, c
 }
 
 // One window's keys, each emitted as an assignment to `w`.
-std::string window_code(const Config& cfg, const json& win, const std::string& where) {
+std::string window_code(const Config& cfg, Backend backend, const json& win, const std::string& where) {
   std::ostringstream o;
   cfg.each_key(win, where, [&](const std::string& name, const json& v, const std::string& key) {
     const WindowKey* k = find_window_key(name);
     if (!k) cfg.fail(key, "unknown key");
-    if (auto expr = window_value(cfg, *k, v, key)) o << "    w." << k->name << " = " << *expr << ";\n";
+    if (auto expr = window_value(cfg, backend, *k, v, key)) o << "    w." << k->name << " = " << *expr << ";\n";
   });
   return o.str();
 }
@@ -250,8 +265,8 @@ void check_frontend_dist(const Config& cfg, const fs::path& config_dir, const st
 // app.json, one section at a time, into the settings and their code.
 class AppReader {
  public:
-  AppReader(const Config& cfg, const fs::path& config_dir, Settings& st)
-      : cfg_(cfg), config_dir_(config_dir), st_(st) {}
+  AppReader(const Config& cfg, Backend backend, const fs::path& config_dir, Settings& st)
+      : cfg_(cfg), backend_(backend), config_dir_(config_dir), st_(st) {}
 
   void read(const json& root) {
     cfg_.walk(root, "",
@@ -288,9 +303,8 @@ class AppReader {
   }
 
   void product_name(const json& v, const std::string& k) {
-    st_.product = cfg_.need_string(v, k);
     seen_product_ = true;
-    if (st_.product.empty()) cfg_.fail(k, "expected a non-empty text");
+    st_.product = cfg_.need_non_empty_string(v, k);
   }
   void version(const json& v, const std::string& k) {
     st_.version = cfg_.need_string(v, k);
@@ -310,9 +324,11 @@ class AppReader {
               {{"authors", text_to(st_.authors)},
                {"description", text_to(st_.description)},
                {"name", text_to(st_.package_name)}});
+    for (const char* name : {"authors", "description", "name"})
+      if (!v.contains(name)) cfg_.fail(k + "." + name, "missing");
   }
   Config::Handler text_to(std::string& target) {
-    return [this, &target](const json& v, const std::string& k) { target = cfg_.need_string(v, k); };
+    return [this, &target](const json& v, const std::string& k) { target = cfg_.need_non_empty_string(v, k); };
   }
 
   void app(const json& v, const std::string& k) {
@@ -331,7 +347,7 @@ class AppReader {
     std::set<std::string> labels;
     for (std::size_t i = 0; i < v.size(); ++i) {
       const std::string at = k + "[" + std::to_string(i) + "]";
-      st_.windows.push_back(window_code(cfg_, v[i], at));
+      st_.windows.push_back(window_code(cfg_, backend_, v[i], at));
       const std::string label = v[i].value("label", "main");
       if (!labels.insert(label).second) cfg_.fail(at + ".label", "\"" + label + "\" is the label of another window");
     }
@@ -420,6 +436,7 @@ class AppReader {
   }
 
   const Config& cfg_;
+  Backend backend_;
   const fs::path& config_dir_;
   Settings& st_;
   bool seen_product_ = false, seen_version_ = false, seen_identifier_ = false, seen_package_ = false,
@@ -520,10 +537,10 @@ std::string definition_code(const fs::path& dir, const Settings& st, const std::
   return o.str();
 }
 
-void generate(const fs::path& dir, const fs::path& output) {
+void generate(Backend backend, const fs::path& dir, const fs::path& output) {
   const Config app((dir / "app.json").string());
   Settings st;
-  AppReader(app, dir, st).read(read_json(dir / "app.json"));
+  AppReader(app, backend, dir, st).read(read_json(dir / "app.json"));
   if (st.icons.empty()) app.fail("bundle.icon", "no icon is named");
   std::string ico;
   for (auto& i : st.icons)
@@ -537,5 +554,18 @@ void generate(const fs::path& dir, const fs::path& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvane::gen::run_generator(argc, argv, "orvane_gen_definition CONFIG_DIR OUTPUT.cpp", "error: ", generate);
+  constexpr std::string_view usage = "orvane_gen_definition --backend gtk|win32 CONFIG_DIR OUTPUT.cpp";
+  std::optional<Backend> backend;
+  if (argc > 2 && argv[1] == std::string_view("--backend")) {
+    if (argv[2] == std::string_view("gtk")) backend = Backend::gtk;
+    if (argv[2] == std::string_view("win32")) backend = Backend::win32;
+  }
+  if (!backend) {
+    std::cerr << "usage: " << usage << "\n";
+    return 2;
+  }
+  // The shared main takes the two paths that follow the option.
+  return orvane::gen::run_generator(argc - 2, argv + 2, usage, "error: ", [&](const fs::path& in, const fs::path& out) {
+    generate(*backend, in, out);
+  });
 }
