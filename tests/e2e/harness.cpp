@@ -410,8 +410,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   run.shell = shell->get();
-  run.shell->create_windows();
-  if (run.shell->windows().empty()) {
+  if (auto opened = orvane::open_windows(*run.shell); !opened || run.shell->windows().empty()) {
     capture.write_real("e2e_harness: the shell opened no window\n");
     return 2;
   }
@@ -437,7 +436,7 @@ int main(int argc, char** argv) {
       },
       &run);
 
-  run.shell->run_loop();
+  orvane::run_until_last_window_closes(*run.shell);
   const std::string err = capture.text();
   if (!err.empty()) capture.write_real("--- standard error of the shell ---\n" + err);
   return run.status;

@@ -106,12 +106,7 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
   return shell;
 }
 
-void GtkShell::create_windows() {
-  for (const auto& w : definition_.settings.windows)
-    if (w.create) open_window(w);
-}
-
-void GtkShell::open_window(const WindowSettings& w) {
+Expected<void, ShellError> GtkShell::open_window(const WindowSettings& w) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(window);
   gtk_window_set_title(win, w.title.c_str());
@@ -162,11 +157,10 @@ void GtkShell::open_window(const WindowSettings& w) {
     gtk_widget_show_all(window);
     if (w.focus) gtk_window_present(win);
   }
+  return {};
 }
 
-void GtkShell::run_loop() {
-  if (windows_.empty()) return;
-  definition_.assets.on_start(*this);
+void GtkShell::run_event_loop() {
   running_ = true;
   gtk_main();
   running_ = false;
@@ -239,3 +233,13 @@ void GtkShell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult
 }
 
 }  // namespace orvane::gtk
+
+namespace orvane {
+
+Expected<std::unique_ptr<ShellBackend>, ShellError> create_backend(ShellBuilder&& builder, AppDefinition&& definition) {
+  auto shell = gtk::GtkShell::create(std::move(builder), std::move(definition));
+  if (!shell) return unexpected(std::move(shell.error()));
+  return std::unique_ptr<ShellBackend>(std::move(*shell));
+}
+
+}  // namespace orvane

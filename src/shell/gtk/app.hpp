@@ -11,7 +11,6 @@
 
 #include "platform/expected.hpp"
 #include "platform/glib_owner.hpp"
-#include "shell/app_handle.hpp"
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
@@ -34,20 +33,19 @@ struct ShellWindow {
   ReloadLimit reloads = page_reload_limit();
 };
 
-class GtkShell : public AppHandle {
+class GtkShell : public ShellBackend {
  public:
   // Builds the application: display, web context, origins, bridge. Fails
   // when there is no display.
   static Expected<std::unique_ptr<GtkShell>, ShellError> create(ShellBuilder&& builder, AppDefinition&& definition);
-  ~GtkShell();
+  ~GtkShell() override;
 
-  // Creates the windows of the definition whose create switch is on.
-  void create_windows();
-  // Runs the event loop until the last window has been destroyed.
-  void run_loop();
+  const AppDefinition& definition() const override { return definition_; }
+  Expected<void, ShellError> open_window(const WindowSettings& settings) override;
+  bool has_open_windows() const override { return !windows_.empty(); }
+  void run_event_loop() override;
 
   const std::vector<ShellWindow>& windows() const { return windows_; }
-  const AppDefinition& definition() const { return definition_; }
   CallBridge& bridge() { return *bridge_; }
 
  private:
@@ -58,7 +56,6 @@ class GtkShell : public AppHandle {
   static void on_window_destroyed(GtkWidget* widget, gpointer self);
   static void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason, gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer);
-  void open_window(const WindowSettings& settings);
   CallingWebview caller_of(WebKitWebView* webview) const;
 
   ShellBuilder builder_;

@@ -10,6 +10,7 @@
 #include "platform/win32.hpp"
 #include "shell/geometry.hpp"
 #include "shell/win32/dpi.hpp"
+#include "shell/win32/registry.hpp"
 #include "shell/win32/runtime_dialog.hpp"
 #include "shell/win32/title_bar.hpp"
 
@@ -102,13 +103,6 @@ Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilde
   return shell;
 }
 
-Expected<void, ShellError> Win32Shell::create_windows() {
-  for (const auto& w : definition_.settings.windows)
-    if (w.create)
-      if (auto opened = open_window(w); !opened) return opened;
-  return {};
-}
-
 Expected<void, ShellError> Win32Shell::open_window(const WindowSettings& w) {
   ShellWindow& win = windows_.emplace_back();
   win.shell = this;
@@ -153,9 +147,7 @@ void Win32Shell::create_webview(ShellWindow& win) {
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
 }
 
-void Win32Shell::run_loop() {
-  if (windows_.empty()) return;
-  definition_.assets.on_start(*this);
+void Win32Shell::run_event_loop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
@@ -207,3 +199,13 @@ LRESULT CALLBACK Win32Shell::window_proc(HWND hwnd, UINT message, WPARAM wparam,
 }
 
 }  // namespace orvane::win32
+
+namespace orvane {
+
+Expected<std::unique_ptr<ShellBackend>, ShellError> create_backend(ShellBuilder&& builder, AppDefinition&& definition) {
+  auto shell = win32::Win32Shell::create(std::move(builder), std::move(definition), &win32::read_registry_string);
+  if (!shell) return unexpected(std::move(shell.error()));
+  return std::unique_ptr<ShellBackend>(std::move(*shell));
+}
+
+}  // namespace orvane

@@ -13,7 +13,6 @@
 
 #include "platform/expected.hpp"
 #include "platform/win32_owner.hpp"
-#include "shell/app_handle.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
 #include "shell/run.hpp"
@@ -34,24 +33,22 @@ struct ShellWindow {
   IconOwner small_icon;
 };
 
-class Win32Shell : public AppHandle {
+class Win32Shell : public ShellBackend {
  public:
   // Builds the application: DPI awareness, the window class, the runtime
   // check. Fails when the class cannot be registered, and when the runtime
   // is installed, since this build cannot embed it.
   static Expected<std::unique_ptr<Win32Shell>, ShellError> create(ShellBuilder&& builder, AppDefinition&& definition,
                                                                   const RegistryStringReader& registry);
-  ~Win32Shell();
+  ~Win32Shell() override;
 
-  // Creates the windows of the definition whose create switch is on. Fails
-  // when the system refuses a window.
-  Expected<void, ShellError> create_windows();
-  // Runs the event loop until the last window has been destroyed.
-  void run_loop();
+  const AppDefinition& definition() const override { return definition_; }
+  Expected<void, ShellError> open_window(const WindowSettings& settings) override;
+  bool has_open_windows() const override { return !windows_.empty(); }
+  void run_event_loop() override;
 
  private:
   Win32Shell(ShellBuilder&& builder, AppDefinition&& definition);
-  Expected<void, ShellError> open_window(const WindowSettings& settings);
   void create_webview(ShellWindow& window);
   void window_destroyed(ShellWindow* window);
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
