@@ -85,6 +85,15 @@ def near(a, b, tolerance):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
+def looks_same(img, other, tolerance=8):
+    """The same picture, but for the few levels by which the engine may draw
+    a soft shadow differently from one page load to the next (it draws in
+    tiles, and a tile drawn anew can differ by that much)."""
+    if not img or not other or (img.width, img.height) != (other.width, other.height):
+        return False
+    return img.rgb == other.rgb or max(abs(p - q) for p, q in zip(img.rgb, other.rgb)) <= tolerance
+
+
 def hexc(c):
     return "#%02X%02X%02X" % c
 
@@ -451,8 +460,7 @@ def page_cases(a, w, drop_source):
     time.sleep(1)
     pointer(w, *rest)
     # That item reloads the page here; the picture comes back as it was.
-    same = wait_for(lambda: (lambda img: img and img.rgb == base.rgb)(screenshot(w))
-                    and a.visible_windows() == windows, 8, step=0.2)
+    same = wait_for(lambda: looks_same(screenshot(w), base) and a.visible_windows() == windows, 8, step=0.2)
     check("the context menu's last item opens no developer tools", menu and same,
           "no context menu" if not menu else "the picture or the set of windows changed")
 
