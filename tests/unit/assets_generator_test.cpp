@@ -77,6 +77,26 @@ TEST_F(AssetGeneratorTest, EveryFileUnderItsRelativeKey) {
   EXPECT_NE(o.out.find("{DigestKind::script, \"'sha256-"), std::string::npos);
 }
 
+// The page's scripts are the files the shell serves as JavaScript, whatever
+// their name: each gets a digest, in key order, and nothing else does.
+TEST_F(AssetGeneratorTest, EveryScriptAndNothingElseGetsADigest) {
+  write("app.js", "a;\r\n");
+  write("lib/graph.mjs", "b;");
+  write("styles.css", "body{}");
+  write("index.html", "<p>");
+  write("data.json", "{}");
+  write("setup.js", "#!/bin/sh\n");  // its signature makes it a shell script
+  const Outcome o = run(dir_ / "dist");
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> digests;
+  const std::string start = "{DigestKind::script, \"";
+  for (std::size_t at = o.out.find(start); at != std::string::npos; at = o.out.find(start, at + 1))
+    digests.push_back(o.out.substr(at + start.size(), o.out.find('"', at + start.size()) - at - start.size()));
+  // SHA-256 of "a;\n" (CRLF made LF) and of "b;".
+  EXPECT_EQ(digests, (std::vector<std::string>{"'sha256-BVYmNkzQT/j/qkot0O7xTmPxvcUZiKbIYd164rmz9Bw='",
+                                               "'sha256-XWNT/e6dg26n/BSaoAjVt27whd2iN4v+2F1igAVmrj0='"}));
+}
+
 TEST_F(AssetGeneratorTest, LargeFileIsStillOneLastMetaBlock) {
   // Several of the encoder's default input blocks long and not trivially
   // repetitive: the stored form is still one last meta-block covering the

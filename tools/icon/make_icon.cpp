@@ -49,19 +49,15 @@ constexpr double kTileCorner = 0.15;
 struct Point {
   double x, y;
 };
-constexpr std::array<Point, 4> kNodes{{
+constexpr Point kNodes[] = {
     {0.27, 0.30},  // upper left
     {0.72, 0.24},  // upper right
     {0.38, 0.75},  // lower left
     {0.76, 0.64},  // lower right
-}};
-constexpr std::array<std::array<int, 2>, 5> kEdges{{
-    {0, 1},
-    {0, 2},
-    {1, 2},
-    {1, 3},
-    {2, 3},
-}};
+};
+constexpr std::array<int, 2> kEdges[] = {
+    {0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3},
+};
 constexpr double kNodeRadius = 0.10;  // of the square's side
 constexpr double kEdgeWidth = 0.05;   // of the square's side
 
@@ -296,7 +292,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT.ico\n", argc > 0 ? argv[0] : "make_icon");
     return 2;
   }
-  constexpr std::array<int, 4> kSizes{32, 64, 128, 256};
+  constexpr int kSizes[] = {32, 64, 128, 256};
   const Scene scene = build_scene();
   std::vector<std::vector<std::uint8_t>> images;
   for (int size : kSizes) {

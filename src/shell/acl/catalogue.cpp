@@ -1,6 +1,7 @@
 #include "shell/acl/catalogue.hpp"
 
-#include <array>
+#include <cstddef>
+#include <iterator>
 
 namespace orvane {
 namespace {
@@ -193,9 +194,8 @@ constexpr BuiltinCommand kWindow[] = {
     {"set_parent", false},
     {"set_taskbar_group", false},
 };
-// clang-format on
 
-constexpr std::array<BuiltinModule, 9> kModules{{
+constexpr BuiltinModule kModules[] = {
     {"app", kApp},
     {"event", kEvent},
     {"image", kImage},
@@ -205,12 +205,27 @@ constexpr std::array<BuiltinModule, 9> kModules{{
     {"tray", kTray},
     {"webview", kWebview},
     {"window", kWindow},
-}};
+};
+// clang-format on
 
-constexpr std::array<std::string_view, 9> kCoreDefault{
+constexpr std::string_view kCoreDefault[] = {
     "core:path:default",  "core:event:default",     "core:window:default", "core:webview:default", "core:app:default",
     "core:image:default", "core:resources:default", "core:menu:default",   "core:tray:default",
 };
+
+// The catalogue's size is fixed: nine modules, whose 159 commands make two
+// permissions each, and 88 commands granted by the modules' default sets.
+// A row lost from or added to the tables above fails the build here.
+constexpr std::size_t command_count(bool only_default) {
+  std::size_t n = 0;
+  for (const BuiltinModule& m : kModules)
+    for (const BuiltinCommand& c : m.commands) n += !only_default || c.in_default_set;
+  return n;
+}
+static_assert(std::size(kModules) == 9);
+static_assert(std::size(kCoreDefault) == std::size(kModules), "the core set names each module's default set");
+static_assert(command_count(false) == 159);
+static_assert(command_count(true) == 88);
 
 }  // namespace
 

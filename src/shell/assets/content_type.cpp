@@ -1,6 +1,5 @@
 #include "shell/assets/content_type.hpp"
 
-#include <array>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -23,7 +22,7 @@ bool starts_with(Bytes b, std::string_view sig) { return has_at(b, 0, sig); }
 std::uint8_t ascii_upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
 
 bool is_html(Bytes b) {
-  static constexpr std::array<std::string_view, 17> kTags = {
+  static constexpr std::string_view kTags[] = {
       "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
       "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
   std::size_t i = 0;
@@ -62,8 +61,8 @@ bool is_shell_script(Bytes b) {
     while (arg.starts_with('-')) arg = next_word();
     interpreter = base(arg);
   }
-  static constexpr std::array<std::string_view, 10> kShells = {"sh",   "bash", "dash", "ash",  "ksh",
-                                                               "mksh", "zsh",  "csh",  "tcsh", "yash"};
+  static constexpr std::string_view kShells[] = {"sh",   "bash", "dash", "ash",  "ksh",
+                                                 "mksh", "zsh",  "csh",  "tcsh", "yash"};
   for (std::string_view s : kShells)
     if (interpreter == s) return true;
   return false;
@@ -120,7 +119,7 @@ std::optional<std::string_view> sniff_content_type(Bytes b) {
 }
 
 std::string_view extension_content_type(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes = {{
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
       {"bin", "application/octet-stream"},
       {"css", "text/css"},
       {"less", "text/css"},
@@ -137,7 +136,7 @@ std::string_view extension_content_type(std::string_view path) {
       {"rtf", "application/rtf"},
       {"svg", "image/svg+xml"},
       {"txt", "text/plain"},
-  }};
+  };
   std::size_t dot = path.rfind('.');
   std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
   for (const auto& [e, type] : kTypes)

@@ -1,7 +1,5 @@
 #include "shell/assets/serving.hpp"
 
-#include <array>
-
 #include "shell/assets/content_type.hpp"
 #include "shell/assets/request_path.hpp"
 
@@ -12,7 +10,7 @@ Expected<AssetLookup, std::string> asset_lookup(const AssetTable& table, std::st
   const std::string path = normalise_request_path(raw_path);
   // Any path that names no file gets the page, so that the page's own
   // addresses (and a mistyped one) still open it.
-  const std::array<std::string, 4> candidates = {path, path + ".html", path + "/index.html", "index.html"};
+  const std::string candidates[] = {path, path + ".html", path + "/index.html", "index.html"};
   for (const std::string& candidate : candidates) {
     std::string key = asset_key(candidate);
     std::optional<std::vector<std::uint8_t>> bytes = table.fetch(key);
