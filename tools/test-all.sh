@@ -49,7 +49,9 @@ if [ "${results[0]}" = PASS ]; then
   run_suite ctest unit_and_e2e
   run_suite asan-unit asan_unit
   run_script endurance tests/endurance/run.sh
-  run_script fuzz tests/fuzz/run-fuzz.sh 30
+  # Long enough for the bridge target to reach, from its seeds, faults a
+  # few mutations away from them (they took up to about 25 s).
+  run_script fuzz tests/fuzz/run-fuzz.sh 120
   run_script desktop tests/desktop/run.sh
   run_script windows tests/windows/run.sh
 else

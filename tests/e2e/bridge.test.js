@@ -109,6 +109,16 @@ async (t, args) => {
   for (let i = 0; i < 50 && consoleErrors.length === 0; ++i) await t.sleep(100);
   t.check("message channel: a message without a key is reported in the page's console",
           consoleErrors.length === 1 && /key/.test(consoleErrors[0]), JSON.stringify(consoleErrors));
+  // Reading comes before the key: a message that is not JSON is reported
+  // whatever key it carries, not dropped as a call with a wrong key.
+  consoleErrors.length = 0;
+  const beforeMalformed = await t.stderr();
+  handler.postMessage(message(fakeKey()).replace('"options":{}', '"options":{"headers":}'));
+  for (let i = 0; i < 50 && consoleErrors.length === 0; ++i) await t.sleep(100);
+  t.check("message channel: a message that is not JSON, with a wrong key, is reported in the page's console",
+          consoleErrors.length === 1 && /not JSON/.test(consoleErrors[0]), JSON.stringify(consoleErrors));
+  t.equal("message channel: that message is not dropped as a call with a wrong key",
+          lines(await newStderr(beforeMalformed)), []);
   console.error = consoleError;
 
   // Block the page's requests to the call scheme; the bridge then moves to

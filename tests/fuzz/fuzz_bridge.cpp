@@ -1,21 +1,29 @@
 // Calls from the fuzzer, through both channel readers and the permission
 // check, with the application's empty permission set.
 //
-// Input: a first byte that picks the channel (request, message as text or as
-// parts, or the check itself), then that channel's parts from FuzzedDataProvider. The two bytes
-// "@K" anywhere in a part stand for the real invocation key, so that calls
-// get past the key as well as being dropped at it.
+// Input: read with FuzzedDataProvider, which takes numbers and flags from
+// the end and texts from the front. The last byte picks the channel
+// (request, message as text or as parts, or the check itself), the one
+// before it whether the caller is the local page; the rest is that
+// channel's parts. For a message as text, the rest is the message. The two
+// bytes "@K" anywhere in a part stand for the real invocation key, so that
+// calls get past the key as well as being dropped at it.
+//
+// seeds/fuzz_bridge/ holds messages and requests a byte or two away from
+// the faults that matter, in this layout.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os.hpp"
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/bridge/call_reader.hpp"
+#include "shell/bridge/json_scan.hpp"
 #include "shell/bridge/wire.hpp"
 
 namespace {
@@ -82,6 +90,59 @@ std::string structured_message(FuzzedDataProvider& in) {
   return m + "}";
 }
 
+// What the message says as a parser reads it into a tree: the call, or
+// nothing when it lacks a part or one is of the wrong kind.
+std::optional<orvane::InvokeCall> call_in_tree(const nlohmann::json& m) {
+  using nlohmann::json;
+  const auto u32 = [](const json& v) { return v.is_number_unsigned() && v.get<std::uint64_t>() <= 0xFFFFFFFFu; };
+  if (!m.is_object()) return std::nullopt;
+  for (const char* part : {"cmd", "callback", "error", "payload", "options", "key"})
+    if (!m.contains(part)) return std::nullopt;
+  const json &cmd = m["cmd"], &options = m["options"], &key = m["key"];
+  if (!cmd.is_string() || !u32(m["callback"]) || !u32(m["error"]) || !(options.is_object() || options.is_null()) ||
+      !key.is_string())
+    return std::nullopt;
+  orvane::InvokeCall call;
+  call.cmd = cmd.get<std::string>();
+  call.callback = m["callback"].get<std::uint32_t>();
+  call.error = m["error"].get<std::uint32_t>();
+  call.key = key.get<std::string>();
+  if (options.is_object() && options.contains("headers") && options["headers"].is_object())
+    for (const auto& [name, value] : options["headers"].items())
+      if (value.is_string() || value.is_number())
+        call.headers.push_back({name, value.is_string()
+                                          ? value.get<std::string>()
+                                          : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+  return call;
+}
+
+// The reader's verdict on a message agrees with a parser's: on the syntax
+// (within the depth limit; a byte-order mark or a zero byte, where the
+// parser stops, are refused), and on the call it finds in a readable one.
+void check_reading(const std::string& message) {
+  using orvane::bridge::JsonSyntax;
+  const JsonSyntax syntax = orvane::bridge::scan_json(message, 128);
+  const bool refused = message.starts_with("\xEF\xBB\xBF") || message.find('\0') != std::string::npos;
+  if (syntax != JsonSyntax::too_deep)
+    check((syntax == JsonSyntax::ok) == (!refused && nlohmann::json::accept(message)),
+          "the reader and the parser disagree on the syntax");
+  auto read = orvane::bridge::read_message_call(message);
+  if (syntax == JsonSyntax::too_deep) {
+    check(!read && read.error().reason == "the message is nested too deeply", "a message nested too deeply was read");
+    return;
+  }
+  if (syntax != JsonSyntax::ok) {
+    check(!read && read.error().reason == "the message is not JSON", "a message that is not JSON was read");
+    return;
+  }
+  const auto expected = call_in_tree(nlohmann::json::parse(message));
+  check(read.has_value() == expected.has_value(), "the reader and the parser disagree on the parts");
+  if (read)
+    check(read->cmd == expected->cmd && read->callback == expected->callback && read->error == expected->error &&
+              read->key == expected->key && read->headers == expected->headers,
+          "the reader found another call than the parser");
+}
+
 std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
 
 }  // namespace
@@ -125,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (script)
       check(script->starts_with("window.__ORVANE_INTERNALS__.runCallback(") || script->starts_with("console.error("),
             "a message answered with an unknown script");
+    check_reading(message);
     if (auto call = bridge::read_message_call(message); call)
       check(answered == (call->key == kKey),
             "a readable message was dropped with the right key, or answered without it");

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer targets with the "fuzz" preset and runs each one for
-# SECONDS seconds. Fails when a target crashes or trips a sanitizer; the
-# input that did it is kept in build/fuzz/artifacts/.
+# SECONDS seconds, from its corpus in build/fuzz/corpus/ and its committed
+# seeds in tests/fuzz/seeds/ (if any). Fails when a target crashes or trips
+# a sanitizer; the input that did it is kept in build/fuzz/artifacts/.
 #
 #   tests/fuzz/run-fuzz.sh SECONDS
 set -eu
@@ -24,9 +25,13 @@ for target in build/fuzz/fuzzers/*; do
     name=$(basename "$target")
     corpus=build/fuzz/corpus/$name
     mkdir -p "$corpus" build/fuzz/artifacts
+    # The committed seeds are read besides the corpus; libFuzzer writes what
+    # it finds to the first folder only.
+    seeds=
+    [ -d "tests/fuzz/seeds/$name" ] && seeds=tests/fuzz/seeds/$name
     echo "== $name: ${seconds}s"
     if ! "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-            -artifact_prefix="build/fuzz/artifacts/$name-" "$corpus" >"build/fuzz/$name.log" 2>&1; then
+            -artifact_prefix="build/fuzz/artifacts/$name-" "$corpus" $seeds >"build/fuzz/$name.log" 2>&1; then
         echo "$name FAILED (log: build/fuzz/$name.log)" >&2
         tail -n 40 "build/fuzz/$name.log" >&2
         status=1

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "bridge_fixture.hpp"
 #include "shell/bridge/call_reader.hpp"
@@ -34,6 +35,42 @@ void expect_unreadable(Harness& h, const WebRequest& request, int status, std::s
   ASSERT_TRUE(body.is_string()) << body_text(*response);
   EXPECT_NE(body.get<std::string>().find(reason), std::string::npos) << body.get<std::string>();
 }
+
+// The page's own message, with the text of one part written as given.
+std::string message_with(const std::string& key, std::string_view part = {}, std::string_view text = {}) {
+  const std::pair<std::string_view, std::string> parts[] = {{"cmd", "\"x\""},
+                                                            {"callback", "11"},
+                                                            {"error", "12"},
+                                                            {"payload", "null"},
+                                                            {"options", "{\"headers\":{}}"},
+                                                            {"key", bridge::json_string(key)}};
+  std::string m = "{";
+  for (const auto& [name, value] : parts) {
+    if (m.size() > 1) m += ',';
+    m += "\"" + std::string(name) + "\":" + (name == part ? std::string(text) : value);
+  }
+  return m + "}";
+}
+
+std::string wrong_key(std::string key) {
+  key[0] = key[0] == 'a' ? 'b' : 'a';
+  return key;
+}
+
+// What the message channel made of a message: the script it answered
+// with (none for a drop) and what it wrote to standard error.
+struct Outcome {
+  std::optional<std::string> script;
+  std::string err;
+};
+
+Outcome send(Harness& h, const std::string& message) {
+  testing::internal::CaptureStderr();
+  auto script = h.bridge.handle_message(message, main_page());
+  return {std::move(script), testing::internal::GetCapturedStderr()};
+}
+
+constexpr std::string_view kDropLine = "orvane: dropped a page-to-native call with a wrong invocation key\n";
 
 }  // namespace
 
@@ -170,46 +207,204 @@ TEST(BridgeRequest, SuccessAnswersCarryTheOkKind) {
             "window.__ORVANE_INTERNALS__.runCallback(5, [1]);");
 }
 
+// Reading comes first here too: a message that lacks a part or has one of
+// the wrong kind is reported whatever key it carries.
 TEST(BridgeMessage, UnreadableMessagesGoToTheConsole) {
   Harness h;
-  auto full = message_json("my_command", h.key);
-  std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "the message is not JSON"},
-      {"not json", "the message is not JSON"},
-      {"{\"cmd\":", "the message is not JSON"},
-      {"[]", "the message is not a JSON object"},
-      {"\"text\"", "the message is not a JSON object"},
-  };
-  for (const char* part : {"cmd", "callback", "error", "payload", "options", "key"}) {
+  for (const std::string& key : {h.key, wrong_key(h.key)}) {
+    SCOPED_TRACE(key == h.key ? "the right key" : "a wrong key");
+    auto full = message_json("my_command", key);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "the message is not JSON"},
+        {"not json", "the message is not JSON"},
+        {"{\"cmd\":", "the message is not JSON"},
+        {"[]", "the message is not a JSON object"},
+        {"\"text\"", "the message is not a JSON object"},
+    };
+    for (const char* part : {"cmd", "callback", "error", "payload", "options", "key"}) {
+      auto m = full;
+      m.erase(part);
+      cases.push_back({m.dump(), std::string("missing \\\"") + part + "\\\""});
+    }
+    const std::pair<const char*, nlohmann::json> wrong[] = {
+        {"cmd", 5},        {"callback", -1},   {"callback", 1.5}, {"callback", 4294967296ull},
+        {"callback", "1"}, {"error", nullptr}, {"key", 5},        {"options", 7},
+        {"options", "x"},  {"callback", -0.0},
+    };
+    for (const auto& [part, value] : wrong) {
+      auto m = full;
+      m[part] = value;
+      cases.push_back({m.dump(), std::string("\\\"") + part + "\\\" is not"});
+    }
+    std::string deep(300, '[');
+    deep += std::string(300, ']');
     auto m = full;
-    m.erase(part);
-    cases.push_back({m.dump(), std::string("missing \\\"") + part + "\\\""});
-  }
-  const std::pair<const char*, nlohmann::json> wrong[] = {
-      {"cmd", 5},        {"callback", -1},   {"callback", 1.5}, {"callback", 4294967296ull},
-      {"callback", "1"}, {"error", nullptr}, {"key", 5},        {"options", 7},
-      {"options", "x"},
-  };
-  for (const auto& [part, value] : wrong) {
-    auto m = full;
-    m[part] = value;
-    cases.push_back({m.dump(), std::string("\\\"") + part + "\\\" is not"});
-  }
-  std::string deep(300, '[');
-  deep += std::string(300, ']');
-  auto m = full;
-  cases.push_back({m.dump().replace(m.dump().find("\"payload\":{}"), 12, "\"payload\":" + deep), "nested too deeply"});
+    cases.push_back(
+        {m.dump().replace(m.dump().find("\"payload\":{}"), 12, "\"payload\":" + deep), "nested too deeply"});
 
-  for (const auto& [message, reason] : cases) {
-    SCOPED_TRACE(message.substr(0, 120));
-    testing::internal::CaptureStderr();
-    auto script = h.bridge.handle_message(message, main_page());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the check ran";
-    ASSERT_TRUE(script);
-    EXPECT_TRUE(script->starts_with("console.error(\"orvane call bridge: cannot read the call: ")) << *script;
-    EXPECT_TRUE(script->ends_with("\");")) << *script;
-    EXPECT_NE(script->find(reason), std::string::npos) << *script;
+    for (const auto& [message, reason] : cases) {
+      SCOPED_TRACE(message.substr(0, 120));
+      const Outcome out = send(h, message);
+      EXPECT_EQ(out.err, "") << "the check ran";
+      ASSERT_TRUE(out.script);
+      EXPECT_TRUE(out.script->starts_with("console.error(\"orvane call bridge: cannot read the call: ")) << *out.script;
+      EXPECT_TRUE(out.script->ends_with("\");")) << *out.script;
+      EXPECT_NE(out.script->find(reason), std::string::npos) << *out.script;
+    }
   }
+}
+
+// A message whose text is not JSON, anywhere in it, runs nothing and is
+// reported in the console, with the right key or a wrong one: it never
+// reaches the check, which would answer "Command x not found" or drop it.
+TEST(BridgeMessage, AMessageThatIsNotJsonGoesToTheConsoleWhateverItsKey) {
+  Harness h;
+  const std::string too_large(310, '9');
+  const std::pair<std::string_view, std::string_view> parts[] = {
+      {"options", "{\"headers\":}"},
+      {"payload", "@@@"},
+      {"payload", "{\"a\":}"},
+      {"payload", "\"\\q\""},
+      // Brackets, separators and words.
+      {"payload", "[1,]"},
+      {"payload", "{\"a\":1,}"},
+      {"payload", "{\"a\" 1}"},
+      {"payload", "{1:2}"},
+      {"payload", "[1 2]"},
+      {"payload", "[}"},
+      {"payload", "tru"},
+      {"payload", "nulll"},
+      {"payload", "True"},
+      {"payload", "NaN"},
+      {"payload", "'x'"},
+      // Numbers.
+      {"payload", "01"},
+      {"payload", "1."},
+      {"payload", ".5"},
+      {"payload", "-"},
+      {"payload", "+1"},
+      {"payload", "1e"},
+      {"payload", "0x10"},
+      // Too large for a double.
+      {"payload", "1e400"},
+      {"payload", "-1.8e308"},
+      {"payload", "1.7976931348623159e308"},
+      {"payload", too_large},
+      // Strings: escapes, surrogates, control characters, UTF-8.
+      {"payload", "\"\\u12\""},
+      {"payload", "\"\\ud800\""},
+      {"payload", "\"\\ud800\\u0041\""},
+      {"payload", "\"\\udc00\""},
+      {"payload", "\"\\udc00\\ud800\""},
+      {"payload", "\"a\tb\""},
+      {"payload", "\"\xff\""},
+      {"payload", "\"\xc0\xaf\""},
+      {"payload", "\"\xe0\x80\xaf\""},
+      {"payload", "\"\xed\xa0\x80\""},
+      {"payload", "\"\xf4\x90\x80\x80\""},
+      {"payload", "\"\xe2\x82\""},
+      // The parts that are decoded.
+      {"cmd", "x"},
+      {"cmd", "\"\\x\""},
+      {"callback", "1x"},
+      {"key", "\"\\q\""},
+  };
+  std::vector<std::string> messages;
+  for (const auto& [part, text] : parts) {
+    messages.push_back(message_with(wrong_key(h.key), part, text));
+    messages.push_back(message_with(h.key, part, text));
+  }
+  // A fault at each place of a long run of digits or string bytes, which
+  // are read several at a time.
+  for (std::size_t at = 0; at < 17; ++at) {
+    const std::string before(at, 'a'), after(20, 'b');
+    for (const char* fault : {"\x01", "\x7f\x80", "\xc3", "\\x"})
+      messages.push_back(message_with(h.key, "payload", "\"" + before + fault + after + "\""));
+    messages.push_back(message_with(h.key, "payload", "\"" + before));
+    for (const char* fault : {"x", ":", "/"})
+      messages.push_back(message_with(h.key, "payload", std::string(at + 1, '1') + fault + std::string(20, '2')));
+    messages.push_back(message_with(h.key, "payload", "1." + std::string(at, '0') + "-" + std::string(20, '2')));
+  }
+  // Around the message.
+  for (const std::string& key : {h.key, wrong_key(h.key)}) {
+    messages.push_back(message_with(key) + " x");
+    messages.push_back(message_with(key) + "}");
+    messages.push_back(message_with(key) + ",");
+    messages.push_back("\xEF\xBB\xBF" + message_with(key));
+    messages.push_back(message_with(key) + std::string(1, '\0'));
+  }
+  for (const std::string& message : messages) {
+    SCOPED_TRACE(message);
+    const Outcome out = send(h, message);
+    EXPECT_EQ(out.script, "console.error(\"orvane call bridge: cannot read the call: the message is not JSON\");");
+    EXPECT_EQ(out.err, "");
+  }
+}
+
+// Near the faults above, what JSON allows reads as a call: the check
+// answers it, or drops it for its wrong key.
+TEST(BridgeMessage, WhatIsJsonStaysReadable) {
+  Harness h;
+  const std::string almost_too_large = "1" + std::string(308, '0');
+  const std::string deepest = std::string(127, '[') + std::string(127, ']');  // the message is one level more
+  const std::pair<std::string_view, std::string_view> parts[] = {
+      {"payload", "[[],{},\"\",true,false,null,{\"a\":[1]}]"},
+      {"payload", " \t\r\n[ 1 , { \"a\" : 2 } ]\n"},
+      {"payload", "-0"},
+      {"payload", "-0.5e-3"},
+      {"payload", "1E+2"},
+      {"payload", "0e999999"},
+      {"payload", "1e-400"},
+      {"payload", "1.7976931348623157e308"},
+      {"payload", "0.00017976931348623157e312"},
+      {"payload", almost_too_large},
+      {"payload", "\"\\u00e9\\ud83d\\ude00\\u0000\""},
+      {"payload", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\""},
+      {"payload", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\x7f\""},
+      {"payload", deepest},
+      {"options", "null"},
+      {"options", "{\"headers\":{\"a\":[{}]},\"other\":\"\"}"},
+      {"cmd", "\"\\u0078\""},
+  };
+  for (const auto& [part, text] : parts) {
+    SCOPED_TRACE(std::string(part) + ": " + std::string(text.substr(0, 40)));
+    const Outcome right = send(h, message_with(h.key, part, text));
+    EXPECT_EQ(right.script, "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
+    EXPECT_EQ(right.err, "");
+    const Outcome wrong = send(h, message_with(wrong_key(h.key), part, text));
+    EXPECT_EQ(wrong.script, std::nullopt);
+    EXPECT_EQ(wrong.err, kDropLine);
+  }
+  // Each kind of stop at each place of a long run.
+  for (std::size_t at = 0; at < 17; ++at) {
+    const std::string before(at, 'a'), after(20, 'b');
+    for (const char* stop : {"\\\"", "\\u00e9", "\xc3\xa9", "\xf0\x9f\x98\x80", "\x7f"}) {
+      SCOPED_TRACE(std::to_string(at) + ": " + stop);
+      EXPECT_EQ(send(h, message_with(h.key, "payload", "\"" + before + stop + after + "\"")).script,
+                "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
+    }
+    EXPECT_EQ(
+        send(h, message_with(h.key, "payload", std::string(at + 1, '1') + ".5e" + std::string(at + 1, '0'))).script,
+        "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
+  }
+  // One level deeper than the deepest above is too deep.
+  const Outcome deeper = send(h, message_with(h.key, "payload", "[" + deepest + "]"));
+  EXPECT_EQ(deeper.script,
+            "console.error(\"orvane call bridge: cannot read the call: the message is nested too deeply\");");
+
+  // The key is compared as it reads, however it is written; a part written
+  // twice is the later one.
+  std::string escaped_key = bridge::json_string(h.key);
+  escaped_key.replace(1, 1,
+                      "\\u00" + std::string{"0123456789abcdef"[h.key[0] >> 4], "0123456789abcdef"[h.key[0] & 15]});
+  EXPECT_EQ(send(h, message_with(h.key, "key", escaped_key)).script,
+            "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");")
+      << escaped_key;
+  const std::string twice = message_with(wrong_key(h.key));
+  EXPECT_EQ(send(h, twice.substr(0, twice.size() - 1) + ",\"key\":" + bridge::json_string(h.key) + "}").script,
+            "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
+  EXPECT_EQ(send(h, message_with(h.key).insert(1, "\"key\":\"first\",")).script,
+            "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
 }
 
 TEST(BridgeMessage, WhatTheReaderAccepts) {

@@ -104,13 +104,13 @@ std::optional<WebResponse> CallBridge::handle_request(const WebRequest& request,
 std::optional<std::string> CallBridge::handle_message(std::string_view message, const CallingWebview& caller) {
   auto read = bridge::read_message_parts(message);
   if (!read) return bridge::unreadable_script("cannot read the call: " + read.error().reason);
-  InvokeCall& call = read->call;
-  // The options are read only for a call that will not be dropped.
-  if (same_key(call.key, key_)) {
-    auto headers = bridge::message_headers(read->options);
-    if (!headers) return bridge::unreadable_script("cannot read the call: " + headers.error().reason);
-    call.headers = std::move(*headers);
-  }
+  // Only a call that will not be dropped has its command and options
+  // decoded; a dropped one costs no more than the reading.
+  InvokeCall call;
+  if (same_key(read->key, key_))
+    call = bridge::message_call(std::move(*read));
+  else
+    call.key = std::move(read->key);
   auto answer = permission_check(call, caller);
   if (!answer) return std::nullopt;
   return bridge::answer_script(call, *answer);

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <map>
+#include <array>
+#include <optional>
 
+#include "shell/bridge/json_scan.hpp"
 #include "shell/bridge/wire.hpp"
 #include "shell/percent.hpp"
 
@@ -51,91 +53,114 @@ Expected<std::uint32_t, ReadError> callback_header(const WebRequest& request, st
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// The parts of a message, in the order their faults are reported.
+enum Part : std::size_t { kCmd, kCallback, kError, kPayload, kOptions, kKey, kPartCount };
+constexpr std::array<std::string_view, kPartCount> kPartNames = {"cmd",     "callback", "error",
+                                                                 "payload", "options",  "key"};
+
 // The longest a part's name can be written: "callback" with every letter
 // as a \u escape, in its quotes.
 constexpr std::size_t kLongestPartName = 8 * 6 + 2;
 
-// Finds where the values of a JSON text begin and end without decoding
-// them, so that a big payload costs one pass over its bytes and no memory.
-// Inside a value only strings and brackets are checked.
-class Scanner {
+// Where each part's value lies in the message; empty for a part it lacks
+// (no value is written with no characters).
+using MessageParts = std::array<std::string_view, kPartCount>;
+
+// The first step: the whole message's syntax is checked on the way, and
+// nothing is decoded but those member names that are short enough to be
+// a part's.
+Expected<MessageParts, ReadError> find_parts(std::string_view message) {
+  MessageParts parts;
+  const auto note = [&](std::string_view name, std::string_view value) {
+    if (name.size() > kLongestPartName) return;
+    const std::string decoded = decode_json_string(name);
+    // A part written twice is the later one, as a JSON parser reads it.
+    for (std::size_t k = 0; k < kPartCount; ++k)
+      if (decoded == kPartNames[k]) parts[k] = value;
+  };
+  switch (scan_json(message, kMaxDepth, note)) {
+    case JsonSyntax::not_json: return fail("the message is not JSON");
+    case JsonSyntax::too_deep: return fail("the message is nested too deeply");
+    case JsonSyntax::ok: break;
+  }
+  if (message[message.find_first_not_of(" \t\n\r")] != '{') return fail("the message is not a JSON object");
+  return parts;
+}
+
+// The second step looks at each part's kind, in order. The first fault is
+// the one reported: from then on every part reads as empty and nothing
+// more is looked at.
+class CallBuilder {
  public:
-  explicit Scanner(std::string_view text) : s_(text) {}
+  explicit CallBuilder(const MessageParts& parts) : parts_(parts) {}
 
-  void space() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+  std::string_view any(Part part) {
+    if (fault_) return {};
+    if (parts_[part].empty()) fault_ = ReadError{400, "missing \"" + std::string(kPartNames[part]) + "\""};
+    return parts_[part];
   }
-  bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
-  bool done() const { return i_ == s_.size(); }
-  bool eat(char c) {
-    space();
-    if (!at(c)) return false;
-    ++i_;
-    return true;
+  std::string_view string(Part part) {
+    const std::string_view text = any(part);
+    if (!text.empty() && text.front() != '"') wrong(part, "a string");
+    return text;
+  }
+  // The syntax is checked already, so digits alone are a JSON integer
+  // with no sign, fraction or exponent.
+  std::uint32_t u32(Part part) {
+    const std::string_view text = any(part);
+    const auto number = parse_u32_decimal(text);
+    if (!text.empty() && !number) wrong(part, "an unsigned 32-bit number");
+    return number.value_or(0);
+  }
+  std::string_view object_or_null(Part part) {
+    const std::string_view text = any(part);
+    if (!text.empty() && text.front() != '{' && text != "null") wrong(part, "an object");
+    return text;
   }
 
-  // The text of the next value.
-  Expected<std::string_view, ReadError> value() {
-    space();
-    const std::size_t start = i_;
-    if (done()) return fail("the message is not JSON");
-    const char c = s_[i_];
-    if (c == '"') {
-      if (!skip_string()) return fail("the message is not JSON");
-    } else if (c == '{' || c == '[') {
-      auto nested = skip_nested();
-      if (!nested) return unexpected(std::move(nested.error()));
-    } else {
-      while (i_ < s_.size() && std::string_view(",:{}[]\" \t\n\r").find(s_[i_]) == std::string_view::npos) ++i_;
-      if (i_ == start) return fail("the message is not JSON");
-    }
-    return s_.substr(start, i_ - start);
-  }
+  const std::optional<ReadError>& fault() const { return fault_; }
 
  private:
-  // From the opening quote to past the closing one.
-  bool skip_string() {
-    for (++i_; i_ < s_.size(); ++i_) {
-      const unsigned char c = static_cast<unsigned char>(s_[i_]);
-      if (c == '"') {
-        ++i_;
-        return true;
-      }
-      if (c < 0x20) return false;
-      if (c == '\\') ++i_;
-    }
-    return false;
+  void wrong(Part part, std::string_view kind) {
+    fault_ = ReadError{400, "\"" + std::string(kPartNames[part]) + "\" is not " + std::string(kind)};
   }
 
-  // From an opening bracket to past its closing one. The message itself is
-  // the first level.
-  Expected<void, ReadError> skip_nested() {
-    std::string closers;
-    while (i_ < s_.size()) {
-      const char c = s_[i_];
-      if (c == '"') {
-        if (!skip_string()) return fail("the message is not JSON");
-        continue;
-      }
-      if (c == '{' || c == '[') {
-        closers.push_back(c == '{' ? '}' : ']');
-        if (closers.size() + 1 > kMaxDepth) return fail("the message is nested too deeply");
-      } else if (c == '}' || c == ']') {
-        if (closers.empty() || closers.back() != c) return fail("the message is not JSON");
-        closers.pop_back();
-        if (closers.empty()) {
-          ++i_;
-          return {};
-        }
-      }
-      ++i_;
-    }
-    return fail("the message is not JSON");
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
+  const MessageParts& parts_;
+  std::optional<ReadError> fault_;
 };
+
+Expected<MessageCall, ReadError> build_call(const MessageParts& parts) {
+  CallBuilder part(parts);
+  MessageCall m;
+  m.cmd = part.string(kCmd);
+  m.callback = part.u32(kCallback);
+  m.error = part.u32(kError);
+  // The payload is delimited, never decoded: no command of this
+  // application takes one.
+  part.any(kPayload);
+  m.options = part.object_or_null(kOptions);
+  const std::string_view key = part.string(kKey);
+  if (part.fault()) return unexpected(*part.fault());
+  m.key = decode_json_string(key);
+  return m;
+}
+
+// The page's own headers (the channel number among them) ride in the
+// options on this channel; entries that are neither texts nor numbers are
+// passed over. The options' syntax was checked with the whole message.
+std::vector<HttpHeader> option_headers(std::string_view options) {
+  std::vector<HttpHeader> headers;
+  const json o = json::parse(options.begin(), options.end(), nullptr, /*allow_exceptions=*/false);
+  if (o.is_object())
+    if (auto h = o.find("headers"); h != o.end() && h->is_object())
+      for (const auto& [name, value] : h->items()) {
+        if (value.is_string())
+          headers.push_back({name, value.get<std::string>()});
+        else if (value.is_number())
+          headers.push_back({name, dump(value)});
+      }
+  return headers;
+}
 
 }  // namespace
 
@@ -166,112 +191,25 @@ Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request) {
 }
 
 Expected<MessageCall, ReadError> read_message_parts(std::string_view message) {
-  Scanner scan(message);
-  const auto not_json = [] { return fail("the message is not JSON"); };
-  scan.space();
-  if (!scan.at('{')) {
-    // Only to say which fault it is; nothing of it is kept.
-    if (json::accept(message)) return fail("the message is not a JSON object");
-    return not_json();
-  }
-  std::map<std::string, std::string_view, std::less<>> parts;
-  scan.eat('{');
-  if (!scan.eat('}')) {
-    while (true) {
-      auto name = scan.value();
-      if (!name) return unexpected(std::move(name.error()));
-      if (!name->starts_with('"') || !scan.eat(':')) return not_json();
-      auto value = scan.value();
-      if (!value) return unexpected(std::move(value.error()));
-      // Only the parts of a call are decoded; their names are short.
-      if (name->size() <= kLongestPartName) {
-        json decoded = json::parse(*name, nullptr, false);
-        if (!decoded.is_string()) return not_json();
-        parts[decoded.get<std::string>()] = *value;
-      }
-      if (scan.eat(',')) continue;
-      if (scan.eat('}')) break;
-      return not_json();
-    }
-  }
-  scan.space();
-  if (!scan.done()) return not_json();
-
-  auto part = [&](const char* name) -> Expected<std::string_view, ReadError> {
-    auto it = parts.find(name);
-    if (it == parts.end()) return fail(std::string("missing \"") + name + "\"");
-    return it->second;
-  };
-  auto text_part = [&](const char* name) -> Expected<std::string, ReadError> {
-    auto raw = part(name);
-    if (!raw) return unexpected(std::move(raw.error()));
-    json p = json::parse(*raw, nullptr, false);
-    if (p.is_discarded()) return not_json();
-    if (!p.is_string()) return fail(std::string("\"") + name + "\" is not a string");
-    return p.get<std::string>();
-  };
-  auto number_part = [&](const char* name) -> Expected<std::uint32_t, ReadError> {
-    auto raw = part(name);
-    if (!raw) return unexpected(std::move(raw.error()));
-    json p = json::parse(*raw, nullptr, false);
-    if (p.is_discarded()) return not_json();
-    if (!p.is_number_unsigned() || p.get<std::uint64_t>() > 0xFFFFFFFFu)
-      return fail(std::string("\"") + name + "\" is not an unsigned 32-bit number");
-    return static_cast<std::uint32_t>(p.get<std::uint64_t>());
-  };
-
-  MessageCall m;
-  auto cmd = text_part("cmd");
-  if (!cmd) return unexpected(std::move(cmd.error()));
-  auto callback = number_part("callback");
-  if (!callback) return unexpected(std::move(callback.error()));
-  auto error = number_part("error");
-  if (!error) return unexpected(std::move(error.error()));
-  // The payload is delimited, never decoded: no command of this
-  // application takes one.
-  auto payload = part("payload");
-  if (!payload) return unexpected(std::move(payload.error()));
-  auto options = part("options");
-  if (!options) return unexpected(std::move(options.error()));
-  if (!options->starts_with('{') && *options != "null") {
-    if (json::accept(*options)) return fail("\"options\" is not an object");
-    return not_json();
-  }
-  auto key = text_part("key");
-  if (!key) return unexpected(std::move(key.error()));
-
-  m.call.cmd = std::move(*cmd);
-  m.call.callback = *callback;
-  m.call.error = *error;
-  m.call.key = std::move(*key);
-  m.options = *options;
-  return m;
+  auto parts = find_parts(message);
+  if (!parts) return unexpected(std::move(parts.error()));
+  return build_call(*parts);
 }
 
-Expected<std::vector<HttpHeader>, ReadError> message_headers(std::string_view options) {
-  std::vector<HttpHeader> headers;
-  json o = json::parse(options.begin(), options.end(), nullptr, /*allow_exceptions=*/false);
-  if (o.is_discarded()) return fail("the message is not JSON");
-  // The page's own headers (the channel number among them) ride in the
-  // options on this channel.
-  if (o.is_object())
-    if (auto h = o.find("headers"); h != o.end() && h->is_object())
-      for (const auto& [name, value] : h->items()) {
-        if (value.is_string())
-          headers.push_back({name, value.get<std::string>()});
-        else if (value.is_number())
-          headers.push_back({name, dump(value)});
-      }
-  return headers;
+InvokeCall message_call(MessageCall message) {
+  InvokeCall call;
+  call.cmd = decode_json_string(message.cmd);
+  call.callback = message.callback;
+  call.error = message.error;
+  call.key = std::move(message.key);
+  call.headers = option_headers(message.options);
+  return call;
 }
 
 Expected<InvokeCall, ReadError> read_message_call(std::string_view message) {
   auto m = read_message_parts(message);
   if (!m) return unexpected(std::move(m.error()));
-  auto headers = message_headers(m->options);
-  if (!headers) return unexpected(std::move(headers.error()));
-  m->call.headers = std::move(*headers);
-  return std::move(m->call);
+  return message_call(std::move(*m));
 }
 
 }  // namespace orvane::bridge

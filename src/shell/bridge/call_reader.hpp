@@ -1,6 +1,7 @@
 // Reading a call off either channel. A call that cannot be read never
 // reaches the check; the reason goes back to the page.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +20,23 @@ struct ReadError {
 // numbers in headers, the payload as a JSON body (which is not read).
 Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request);
 
-// A JSON text with the parts cmd, callback, error, payload, options and key,
-// read as far as the key check needs: every part but the payload, which is
-// only delimited, and the options, whose text is kept for message_headers.
+// A JSON text with the parts cmd, callback, error, payload, options and key.
+// Reading it checks the whole text's syntax and each part's kind, and
+// decodes only what it takes to judge the call: the key and the two
+// callback numbers. The command and the options are kept as written until
+// the key is known to be right; the payload is only delimited.
 struct MessageCall {
-  InvokeCall call;           // without its headers
-  std::string_view options;  // a view into the message
+  std::string key;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  std::string_view cmd;      // a JSON string, a view into the message
+  std::string_view options;  // an object or null, a view into the message
 };
 Expected<MessageCall, ReadError> read_message_parts(std::string_view message);
 
-// The page's headers, which ride in the options on this channel.
-Expected<std::vector<HttpHeader>, ReadError> message_headers(std::string_view options);
+// The call itself: the command decoded, and the page's headers, which ride
+// in the options on this channel.
+InvokeCall message_call(MessageCall message);
 
 // Both steps at once.
 Expected<InvokeCall, ReadError> read_message_call(std::string_view message);
