@@ -21,6 +21,7 @@
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/bridge/wire.hpp"
 #include "shell/builder.hpp"
+#include "shell/gtk/endpoints.hpp"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr const char* kCommand = "plugin:window|toggle_maximize";
 struct Fixture {
   PermissionAuthority authority{build_permission_catalogue(), PermissionSet{}};
   std::string key = shell_builder_default().invocation_key;
-  CallBridge bridge{authority, key, BridgeEndpoints{"bridge://localhost", "orvaneCall", "app://localhost"}};
+  CallBridge bridge{authority, key, gtk::bridge_endpoints()};
   CallingWebview caller{"main", "main", "app://localhost/index.html"};
 };
 

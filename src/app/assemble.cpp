@@ -1,6 +1,6 @@
 #include "app/source.hpp"
 
-#include "platform/failure.hpp"
+#include "portable/failure.hpp"
 
 namespace orvane {
 

@@ -1,9 +1,9 @@
 #include "app/startup.hpp"
 
 #include "app/source.hpp"
-#include "platform/source_location.hpp"
+#include "portable/source_location.hpp"
 
-#include "platform/failure.hpp"
+#include "portable/failure.hpp"
 
 namespace orvane {
 

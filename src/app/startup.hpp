@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 #include "platform/os.hpp"
 #include "platform/thread.hpp"
 #include "shell/builder.hpp"

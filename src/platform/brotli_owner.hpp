@@ -3,7 +3,7 @@
 #pragma once
 #include <brotli/decode.h>
 
-#include "platform/owner.hpp"
+#include "portable/owner.hpp"
 
 namespace orvane {
 

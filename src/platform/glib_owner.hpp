@@ -3,7 +3,7 @@
 #pragma once
 #include <glib-object.h>
 
-#include "platform/owner.hpp"
+#include "portable/owner.hpp"
 
 namespace orvane {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/expected.hpp"
-#include "platform/failure.hpp"
+#include "portable/expected.hpp"
+#include "portable/failure.hpp"
 #include "platform/os.hpp"
 
 namespace orvane {

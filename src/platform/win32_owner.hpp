@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "platform/owner.hpp"
+#include "portable/owner.hpp"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/os.hpp"
-#include "platform/z85.hpp"
+#include "portable/z85.hpp"
 
 namespace orvane {
 

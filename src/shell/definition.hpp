@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/semver.hpp"
+#include "portable/semver.hpp"
 #include "shell/acl/authority.hpp"
 #include "shell/assets/asset_table.hpp"
 #include "shell/window_settings.hpp"

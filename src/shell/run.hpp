@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/builder.hpp"
 

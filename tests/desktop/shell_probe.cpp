@@ -38,7 +38,7 @@
 #include <string>
 
 #include "shell/bridge/wire.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/gtk/endpoints.hpp"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "shell/bridge/call_reader.hpp"
 #include "shell/bridge/json_scan.hpp"
 #include "shell/bridge/wire.hpp"
+#include "shell/gtk/endpoints.hpp"
 
 namespace {
 
@@ -153,7 +154,7 @@ void orvane::write_stderr(std::string_view text) { g_stderr.append(text); }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvane;
   static const PermissionAuthority authority(build_permission_catalogue(), PermissionSet{});
-  static CallBridge bridge(authority, kKey, {"bridge://localhost", "orvaneCall", "app://localhost"});
+  static CallBridge bridge(authority, kKey, orvane::gtk::bridge_endpoints());
   g_stderr.clear();
 
   FuzzedDataProvider in(data, size);

@@ -11,12 +11,13 @@
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/bridge/wire.hpp"
 #include "shell/builder.hpp"
+#include "shell/gtk/endpoints.hpp"
 
 namespace bridge_test {
 
 using namespace orvane;
 
-inline BridgeEndpoints linux_endpoints() { return {"bridge://localhost", "orvaneCall", "app://localhost"}; }
+inline BridgeEndpoints linux_endpoints() { return gtk::bridge_endpoints(); }
 
 inline CallingWebview main_page(std::string url = "app://localhost/index.html") {
   return {"main", "main", std::move(url)};

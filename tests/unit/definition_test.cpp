@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/source.hpp"
-#include "platform/failure.hpp"
+#include "portable/failure.hpp"
 #include "png_util.hpp"
 
 using namespace orvane;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/os.hpp"
-#include "platform/owner.hpp"
-#include "platform/semver.hpp"
+#include "portable/owner.hpp"
+#include "portable/semver.hpp"
 #include "platform/thread.hpp"
-#include "platform/z85.hpp"
+#include "portable/z85.hpp"
 
 using namespace orvane;
 

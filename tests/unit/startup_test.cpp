@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app/startup.hpp"
-#include "platform/z85.hpp"
+#include "portable/z85.hpp"
 
 using namespace orvane;
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/win32/installer_kind.hpp"
-#include "shell/win32/theme.hpp"
+#include "shell/win32_rules/installer_kind.hpp"
+#include "shell/win32_rules/theme.hpp"
 
 using namespace orvane;
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "gen_common.hpp"
-#include "platform/semver.hpp"
+#include "portable/semver.hpp"
 
 namespace fs = std::filesystem;
 

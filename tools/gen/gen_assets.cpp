@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "gen_common.hpp"
-#include "platform/owner.hpp"
+#include "portable/owner.hpp"
 #include "shell/assets/content_type.hpp"
 
 namespace fs = std::filesystem;
@@ -37,7 +37,7 @@ struct Asset {
 std::vector<std::uint8_t> read_asset(const fs::path& path) {
   auto bytes = orvane::gen::read_file(path);
   if (!bytes)
-    throw Error{path.string() + (bytes.error() == orvane::gen::ReadError::cannot_open ? ": cannot open the file"
+    throw Error{path.string() + (bytes.error() == orvane::gen::FileReadError::cannot_open ? ": cannot open the file"
                                                                                       : ": cannot read the file")};
   return std::move(*bytes);
 }

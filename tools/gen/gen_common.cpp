@@ -19,11 +19,11 @@ void fail(std::string_view file, std::string_view key, std::string_view what) {
   throw Error{std::move(text)};
 }
 
-orvane::Expected<std::vector<std::uint8_t>, ReadError> read_file(const fs::path& path) {
+orvane::Expected<std::vector<std::uint8_t>, FileReadError> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return orvane::unexpected(ReadError::cannot_open);
+  if (!in) return orvane::unexpected(FileReadError::cannot_open);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return orvane::unexpected(ReadError::cannot_read);
+  if (in.bad()) return orvane::unexpected(FileReadError::cannot_read);
   return bytes;
 }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 
 namespace orvane::gen {
 
@@ -26,9 +26,9 @@ struct Error {
 [[noreturn]] void fail(std::string_view file, std::string_view key, std::string_view what);
 
 // A file's bytes, or why they could not all be read.
-enum class ReadError { cannot_open, cannot_read };
+enum class FileReadError { cannot_open, cannot_read };
 
-orvane::Expected<std::vector<std::uint8_t>, ReadError> read_file(const std::filesystem::path& path);
+orvane::Expected<std::vector<std::uint8_t>, FileReadError> read_file(const std::filesystem::path& path);
 
 // A C++ string literal of the bytes, escaping all but printable ASCII.
 std::string string_literal(std::string_view s);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 #include "shell/assets/asset_table.hpp"
 #include "shell/http.hpp"
 

@@ -17,11 +17,11 @@ using nlohmann::json;
 // Deeper messages are refused, which bounds what the reader keeps for them.
 constexpr std::size_t kMaxDepth = 128;
 
-Unexpected<ReadError> fail(std::string reason) { return unexpected(ReadError{400, std::move(reason)}); }
+Unexpected<UnreadableCall> fail(std::string reason) { return unexpected(UnreadableCall{400, std::move(reason)}); }
 
 // The command is the whole path after the authority, without its leading
 // "/", query or fragment.
-Expected<std::string, ReadError> command_of(std::string_view uri) {
+Expected<std::string, UnreadableCall> command_of(std::string_view uri) {
   auto scheme_end = uri.find("://");
   if (scheme_end == std::string_view::npos) return fail("the call address has no scheme");
   std::string_view rest = uri.substr(scheme_end + 3);
@@ -43,7 +43,7 @@ bool is_json_media_type(std::string_view content_type) {
   return equals_ignore_case(media, "application/json");
 }
 
-Expected<std::uint32_t, ReadError> callback_header(const WebRequest& request, std::string_view name) {
+Expected<std::uint32_t, UnreadableCall> callback_header(const WebRequest& request, std::string_view name) {
   auto value = find_header(request.headers, name);
   if (!value) return fail("missing " + std::string(name) + " header");
   auto number = parse_u32_decimal(*value);
@@ -69,7 +69,7 @@ using MessageParts = std::array<std::string_view, kPartCount>;
 // The first step: the whole message's syntax is checked on the way, and
 // nothing is decoded but those member names that are short enough to be
 // a part's.
-Expected<MessageParts, ReadError> find_parts(std::string_view message) {
+Expected<MessageParts, UnreadableCall> find_parts(std::string_view message) {
   MessageParts parts;
   const auto note = [&](std::string_view name, std::string_view value) {
     if (name.size() > kLongestPartName) return;
@@ -96,7 +96,7 @@ class CallBuilder {
 
   std::string_view any(Part part) {
     if (fault_) return {};
-    if (parts_[part].empty()) fault_ = ReadError{400, "missing \"" + std::string(kPartNames[part]) + "\""};
+    if (parts_[part].empty()) fault_ = UnreadableCall{400, "missing \"" + std::string(kPartNames[part]) + "\""};
     return parts_[part];
   }
   std::string_view string(Part part) {
@@ -118,18 +118,18 @@ class CallBuilder {
     return text;
   }
 
-  const std::optional<ReadError>& fault() const { return fault_; }
+  const std::optional<UnreadableCall>& fault() const { return fault_; }
 
  private:
   void wrong(Part part, std::string_view kind) {
-    fault_ = ReadError{400, "\"" + std::string(kPartNames[part]) + "\" is not " + std::string(kind)};
+    fault_ = UnreadableCall{400, "\"" + std::string(kPartNames[part]) + "\" is not " + std::string(kind)};
   }
 
   const MessageParts& parts_;
-  std::optional<ReadError> fault_;
+  std::optional<UnreadableCall> fault_;
 };
 
-Expected<MessageCall, ReadError> build_call(const MessageParts& parts) {
+Expected<MessageCall, UnreadableCall> build_call(const MessageParts& parts) {
   CallBuilder part(parts);
   MessageCall m;
   m.cmd = part.string(kCmd);
@@ -164,7 +164,7 @@ std::vector<HttpHeader> option_headers(std::string_view options) {
 
 }  // namespace
 
-Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request) {
+Expected<InvokeCall, UnreadableCall> read_request_call(const WebRequest& request) {
   InvokeCall call;
   auto command = command_of(request.uri);
   if (!command) return unexpected(std::move(command.error()));
@@ -182,15 +182,15 @@ Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request) {
   call.error = *error;
 
   auto content_type = find_header(request.headers, "Content-Type");
-  if (!content_type) return unexpected(ReadError{415, "the body has no content type"});
+  if (!content_type) return unexpected(UnreadableCall{415, "the body has no content type"});
   if (!is_json_media_type(*content_type))
-    return unexpected(ReadError{415, "unknown body content type (expected application/json)"});
+    return unexpected(UnreadableCall{415, "unknown body content type (expected application/json)"});
   // The payload is not read: no command of this application takes one.
   call.headers = request.headers;
   return call;
 }
 
-Expected<MessageCall, ReadError> read_message_parts(std::string_view message) {
+Expected<MessageCall, UnreadableCall> read_message_parts(std::string_view message) {
   auto parts = find_parts(message);
   if (!parts) return unexpected(std::move(parts.error()));
   return build_call(*parts);
@@ -206,7 +206,7 @@ InvokeCall message_call(MessageCall message) {
   return call;
 }
 
-Expected<InvokeCall, ReadError> read_message_call(std::string_view message) {
+Expected<InvokeCall, UnreadableCall> read_message_call(std::string_view message) {
   auto m = read_message_parts(message);
   if (!m) return unexpected(std::move(m.error()));
   return message_call(std::move(*m));

@@ -6,19 +6,20 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 #include "shell/bridge/call_bridge.hpp"
 
 namespace orvane::bridge {
 
-struct ReadError {
+// Why a call could not be read, and the status its request is answered with.
+struct UnreadableCall {
   int status = 400;  // request channel only
   std::string reason;
 };
 
 // A POST to the call origin: the command in the path, key and callback
 // numbers in headers, the payload as a JSON body (which is not read).
-Expected<InvokeCall, ReadError> read_request_call(const WebRequest& request);
+Expected<InvokeCall, UnreadableCall> read_request_call(const WebRequest& request);
 
 // A JSON text with the parts cmd, callback, error, payload, options and key.
 // Reading it checks the whole text's syntax and each part's kind, and
@@ -32,13 +33,13 @@ struct MessageCall {
   std::string_view cmd;      // a JSON string, a view into the message
   std::string_view options;  // an object or null, a view into the message
 };
-Expected<MessageCall, ReadError> read_message_parts(std::string_view message);
+Expected<MessageCall, UnreadableCall> read_message_parts(std::string_view message);
 
 // The call itself: the command decoded, and the page's headers, which ride
 // in the options on this channel.
 InvokeCall message_call(MessageCall message);
 
 // Both steps at once.
-Expected<InvokeCall, ReadError> read_message_call(std::string_view message);
+Expected<InvokeCall, UnreadableCall> read_message_call(std::string_view message);
 
 }  // namespace orvane::bridge

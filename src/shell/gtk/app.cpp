@@ -91,8 +91,8 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
   // writes no file on a page's behalf.
   g_signal_connect(ctx, "download-started", G_CALLBACK(&GtkShell::on_download_started), nullptr);
 
-  shell->bridge_ = std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key,
-                                                BridgeEndpoints{kCallOrigin, kMessageHandler, kAssetOrigin});
+  shell->bridge_ =
+      std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key, bridge_endpoints());
   shell->content_.reset(webkit_user_content_manager_new());
   const std::string script = shell->bridge_->page_script();
   if (!script.empty()) {

@@ -9,21 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 #include "platform/glib_owner.hpp"
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
+#include "shell/gtk/endpoints.hpp"
 #include "shell/reload_limit.hpp"
 #include "shell/run.hpp"
 
 namespace orvane::gtk {
-
-inline constexpr const char* kAssetScheme = "app";
-inline constexpr const char* kAssetOrigin = "app://localhost";
-inline constexpr const char* kCallScheme = "bridge";
-inline constexpr const char* kCallOrigin = "bridge://localhost";
-inline constexpr const char* kMessageHandler = "orvaneCall";
 
 struct ShellWindow {
   std::string label;

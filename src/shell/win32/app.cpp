@@ -13,6 +13,7 @@
 #include "shell/win32/registry.hpp"
 #include "shell/win32/runtime_dialog.hpp"
 #include "shell/win32/title_bar.hpp"
+#include "shell/win32_rules/webview_runtime.hpp"
 
 namespace orvane::win32 {
 namespace {

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 #include "platform/win32_owner.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
 #include "shell/run.hpp"
-#include "shell/win32/webview_runtime.hpp"
+#include "shell/win32_rules/registry.hpp"
 
 namespace orvane::win32 {
 

@@ -4,7 +4,7 @@
 // relocation keeps it right wherever the image is loaded.
 #include <cstdint>
 
-#include "shell/win32/installer_kind.hpp"
+#include "shell/win32/installer_marker.hpp"
 
 namespace orvane {
 

@@ -1,12 +1,12 @@
-// The registry as the shell reads it: a string value through the reader
-// seam of webview_runtime.hpp, and the few settings it follows.
+// The registry as the shell reads it: a string value (the reader that the
+// runtime check takes), and the few settings it follows.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/win32/webview_runtime.hpp"
+#include "shell/win32_rules/registry.hpp"
 
 namespace orvane::win32 {
 

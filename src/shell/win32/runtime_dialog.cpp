@@ -5,7 +5,7 @@
 #include <shellapi.h>
 
 #include "platform/win32.hpp"
-#include "shell/win32/webview_runtime.hpp"
+#include "shell/win32_rules/webview_runtime.hpp"
 
 namespace orvane::win32 {
 namespace {

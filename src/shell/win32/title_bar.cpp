@@ -6,7 +6,7 @@
 
 #include "platform/win32.hpp"
 #include "shell/win32/registry.hpp"
-#include "shell/win32/theme.hpp"
+#include "shell/win32_rules/theme.hpp"
 
 namespace orvane::win32 {
 namespace {

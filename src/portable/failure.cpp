@@ -1,4 +1,4 @@
-#include "platform/failure.hpp"
+#include "portable/failure.hpp"
 
 namespace orvane {
 

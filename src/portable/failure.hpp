@@ -3,11 +3,11 @@
 // which writes the failure report to standard error.
 #pragma once
 #include <exception>
-#include "platform/source_location.hpp"
+#include "portable/source_location.hpp"
 #include <string>
 #include <string_view>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 
 namespace orvane {
 

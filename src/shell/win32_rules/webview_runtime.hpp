@@ -6,14 +6,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace orvane {
+#include "shell/win32_rules/registry.hpp"
 
-enum class RegistryRoot : std::uint8_t { local_machine, current_user };
+namespace orvane {
 
 struct RegistryLocation {
   RegistryRoot root;
@@ -29,11 +28,6 @@ inline constexpr std::array<RegistryLocation, 2> kRuntimeClientKeys = {{
      R"(SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})"},
     {RegistryRoot::current_user, R"(Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})"},
 }};
-
-// Reads one string value (UTF-8); nothing when the key or value is missing
-// or is not a string.
-using RegistryStringReader =
-    std::function<std::optional<std::string>(RegistryRoot, std::string_view key, std::string_view value)>;
 
 // A runtime version is four dot-separated decimal numbers. An uninstalled
 // runtime can leave "0.0.0.0" behind, which counts as no version.

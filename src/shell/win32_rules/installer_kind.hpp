@@ -1,6 +1,7 @@
 // The installer-kind query: which packaging step made this executable. The
 // packaging step writes a three-letter code into a marker section of the
-// file (installer_marker.cpp); the query turns the code into a kind.
+// file (shell/win32/installer_marker.cpp); the query turns the code into a
+// kind.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -20,10 +21,5 @@ constexpr InstallerKind installer_kind_of(std::string_view code) {
     if (code == kInstallerKindCodes[i]) return static_cast<InstallerKind>(i);
   return InstallerKind::unknown;
 }
-
-#ifdef _WIN32
-// The kind that this executable's marker names. Reading it cannot fail.
-InstallerKind installer_kind();
-#endif
 
 }  // namespace orvane

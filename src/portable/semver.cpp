@@ -1,4 +1,4 @@
-#include "platform/semver.hpp"
+#include "portable/semver.hpp"
 
 #include <limits>
 

@@ -1,14 +1,12 @@
 // Platform-free parts of the Windows web view set-up: finding the installed
-// runtime through a fake registry, the dialog's text, the runtime's user
-// data folder and start arguments.
+// runtime through a fake registry, and the dialog's text.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <tuple>
 #include <vector>
 
-#include "shell/win32/webview_launch.hpp"
-#include "shell/win32/webview_runtime.hpp"
+#include "shell/win32_rules/webview_runtime.hpp"
 
 using namespace orvane;
 
@@ -87,32 +85,4 @@ TEST(WinRuntimeDialog, ThreeParagraphsWithTheDownloadLink) {
                 url + "\">" + url +
                 "</a>\n\n"
                 "You may have it installed on another user account, but it is not available for this one.\n");
-}
-
-TEST(WinWebviewLaunch, UserDataFolderUnderLocalAppData) {
-  struct Case {
-    std::optional<std::string> base, folder;
-  } cases[] = {
-      {R"(C:\Users\ann\AppData\Local)", R"(C:\Users\ann\AppData\Local\com.orvane.tech-preview)"},
-      {R"(C:\Users\ann\AppData\Local\)", R"(C:\Users\ann\AppData\Local\com.orvane.tech-preview)"},
-      {R"(D:\Profiles\Zoë)", R"(D:\Profiles\Zoë\com.orvane.tech-preview)"},
-      {std::nullopt, std::nullopt},  // no such folder: the runtime's own default
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(user_data_folder(c.base, "com.orvane.tech-preview"), c.folder) << c.base.value_or("(none)");
-}
-
-TEST(WinWebviewLaunch, StartArguments) {
-  WindowSettings w;
-  const std::string args = browser_arguments(w);
-  EXPECT_EQ(args, "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-                  "--autoplay-policy=no-user-gesture-required");
-  EXPECT_EQ(args.find(' '), 62u);
-  EXPECT_EQ(args.size() - 63, 42u);
-
-  w.additionalBrowserArgs = "--lang=de";
-  EXPECT_EQ(browser_arguments(w), "--lang=de --autoplay-policy=no-user-gesture-required");
-  w.additionalBrowserArgs = "";
-  EXPECT_EQ(browser_arguments(w), "--autoplay-policy=no-user-gesture-required");
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expected.hpp"
+#include "portable/expected.hpp"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "platform/z85.hpp"
+#include "portable/z85.hpp"
 
 #include <array>
 
