@@ -31,6 +31,8 @@ TRACE = r'''0024:trace:relay:load_list L"RelayInclude" = L"user32.CreateWindowEx
 0030:Ret  user32.DestroyWindow() retval=00000000 ret=2fb444ada
 0024:Ret  user32.DestroyWindow() retval=00000001 ret=14000f569
 0024:Call user32.DestroyWindow(00010074) ret=2fb444ada
+0024:Call user32.DestroyWindow(00010076) ret=2fb444ada
+0024:Ret  user32.DestroyWindow() retval=00000001 ret=2fb444ada
 0024:Ret  user32.DestroyWindow() retval=00000000 ret=2fb444ada
 0024:Starting thread proc 0x140001000 (arg=0x0)
 0038:trace:relay:RELAY_InitDebugLists L"RelayExclude" = L""
@@ -50,8 +52,9 @@ class RelayTraceTest(unittest.TestCase):
                          'CreateWindowExW(orvane-window)')
 
     def test_refused_destroys_pair_each_return_with_its_own_call(self):
-        # The outer call succeeds around a refused inner one; an unanswered
-        # call at the end counts as no refusal.
+        # An outer call that succeeds around a refused inner one, then one
+        # refused around an inner one that succeeds; an unanswered call at
+        # the end counts as no refusal.
         self.assertEqual(relay_trace.refused_destroys(TRACE, '0024'), '0001006c 00010074')
         self.assertEqual(relay_trace.refused_destroys(TRACE, '0030'), '00020010')
 
