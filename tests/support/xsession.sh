@@ -81,8 +81,11 @@ xsession_start() {
 
   # Xvfb picks a free display number itself and writes it to fd 3 once it
   # takes connections (a check of lock files in /tmp alone misses the
-  # abstract sockets of servers in another mount namespace).
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" >"$logs/xvfb.log" 2>&1 &
+  # abstract sockets of servers in another mount namespace). -noreset: by
+  # default the server resets whenever its last client leaves, and a client
+  # connecting just then can be turned away; the check below that the window
+  # manager is up is such a last client, and openbox the one turned away.
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" >"$logs/xvfb.log" 2>&1 &
   xsession_pids+=($!)
   _xsession_wait $! test -s "$dir/display" || _xsession_failed Xvfb "$logs/xvfb.log" || return
   export DISPLAY=:$(head -n 1 "$dir/display")

@@ -5,7 +5,8 @@
 // Being inside the application's process, it also records, once, the class
 // of the first window it is called for: its icons, cursor and brush, which
 // another process cannot read; and that window's small icon, which must
-// still be alive.
+// still be alive, and its large icon (wine answers WM_GETICON from another
+// process with nothing, whatever the window has).
 #include <windows.h>
 
 #include <cstdio>
@@ -61,6 +62,8 @@ extern "C" __declspec(dllexport) HRESULT WINAPI
                  reinterpret_cast<void*>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND)));
     const auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
     std::fprintf(log, "window small-icon %s\n", icon_picture(small).c_str());
+    const auto big = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+    std::fprintf(log, "window big-icon %s\n", icon_picture(big).c_str());
   }
   if (size == sizeof(DWORD) && value) {
     DWORD v;
