@@ -122,7 +122,13 @@ class CallBuilder {
 
  private:
   void wrong(Part part, std::string_view kind) {
-    fault_ = UnreadableCall{400, "\"" + std::string(kPartNames[part]) + "\" is not " + std::string(kind)};
+    // Appended piece by piece: mingw's g++ 12 warns of an overlapping copy
+    // (a false one) when the text starts as a one-character literal plus.
+    std::string reason = "\"";
+    reason += kPartNames[part];
+    reason += "\" is not ";
+    reason += kind;
+    fault_ = UnreadableCall{400, std::move(reason)};
   }
 
   const MessageParts& parts_;
