@@ -55,8 +55,8 @@ std::string dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 // The parts of a message, in the order their faults are reported.
 enum Part : std::size_t { kCmd, kCallback, kError, kPayload, kOptions, kKey, kPartCount };
-constexpr std::array<std::string_view, kPartCount> kPartNames = {"cmd",     "callback", "error",
-                                                                 "payload", "options",  "key"};
+constexpr std::string_view kPartNames[] = {"cmd", "callback", "error", "payload", "options", "key"};
+static_assert(std::size(kPartNames) == kPartCount, "a name for each part");
 
 // The longest a part's name can be written: "callback" with every letter
 // as a \u escape, in its quotes.

@@ -3,7 +3,6 @@
 // when it is not. The registry comes in through a reader so that tests can
 // give any answer.
 #pragma once
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -23,11 +22,11 @@ struct RegistryLocation {
 // 64-bit process reaches under WOW6432Node), then per user. Its "pv" value
 // holds the installed version.
 inline constexpr std::string_view kRuntimeVersionValue = "pv";
-inline constexpr std::array<RegistryLocation, 2> kRuntimeClientKeys = {{
+inline constexpr RegistryLocation kRuntimeClientKeys[] = {
     {RegistryRoot::local_machine,
      R"(SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})"},
     {RegistryRoot::current_user, R"(Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})"},
-}};
+};
 
 // A runtime version is four dot-separated decimal numbers. An uninstalled
 // runtime can leave "0.0.0.0" behind, which counts as no version.
