@@ -240,10 +240,11 @@ def web_processes(pid):
 class App:
     """One run of the product with a home and XDG folders of its own."""
 
-    def __init__(self, app, args=(), display=True, probe=None, script=None, closed=(), setup=None):
+    def __init__(self, app, args=(), display=True, probe=None, script=None, closed=(), setup=None, stderr=None):
         """probe: the preloaded library (shell_probe.c), with `script` to run
         in the page; closed: standard descriptors the process starts without;
-        setup(home): prepares the home before the start."""
+        setup(home): prepares the home before the start; stderr: a descriptor
+        to start the process with as its standard error, in place of a file."""
         self.home = tempfile.mkdtemp(prefix="orvane-desktop-")
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env.update(HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
@@ -267,7 +268,8 @@ class App:
         def close_descriptors():
             for fd in closed:
                 os.close(fd)
-        self.proc = subprocess.Popen([app, *args], env=env, stdout=self.out, stderr=self.err,
+        self.proc = subprocess.Popen([app, *args], env=env, stdout=self.out,
+                                     stderr=self.err if stderr is None else stderr,
                                      stdin=subprocess.DEVNULL, preexec_fn=close_descriptors if closed else None)
         self.window = None
 
@@ -770,6 +772,73 @@ def closed_streams_cases(app, probe):
         a.stop()
 
 
+def unread_pipe(full):
+    """A pipe that nobody reads: (its read end, kept open and never read;
+    its write end, blocking, for the program's standard error). A full one
+    takes no byte more."""
+    reader, writer = os.pipe()
+    if full:
+        os.set_blocking(writer, False)
+        try:
+            while True:
+                os.write(writer, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(writer, True)
+    return reader, writer
+
+
+# 3,000 calls with a wrong key on the message channel, each of which the
+# shell drops with a line on standard error: 200 KB, three times what a
+# pipe holds. The unreadable message after them is answered in the console
+# once the shell has handled them all (messages are handled in order).
+FORGED_CALLS = r"""
+const handler = window.webkit.messageHandlers[wire.messageHandler];
+const call = JSON.stringify({ cmd: "x", callback: 1, error: 2, payload: null, options: {}, key: "AAAAAAAAAAAAAAAAAAAA" });
+const answered = new Promise(resolve => {
+  const original = console.error;
+  console.error = (...a) => { console.error = original; resolve(a.join(" ")); };
+});
+for (let i = 0; i < 3000; ++i) handler.postMessage(call);
+handler.postMessage("not a call");
+return await answered;
+"""
+
+
+def full_stderr_cases(app, probe):
+    """Standard error a pipe that nobody reads: the shell's lines must not
+    stop the window, and a start-up failure still ends the process."""
+    reader, writer = unread_pipe(full=False)
+    a = App(app, probe=probe, script=FORGED_CALLS, stderr=writer)
+    os.close(writer)
+    try:
+        w = a.find_window()
+        result = script_result(a)
+        check("standard error unread: after 3,000 forged calls the shell still answers the page",
+              result and result.startswith("script orvane call bridge: cannot read the call"),
+              "window %s, probe: %s" % (w, result))
+        if w:
+            a.close_with_alt_f4()
+        status = a.wait_exit(10)
+        check("standard error unread: after 3,000 forged calls Alt+F4 closes the window and the process "
+              "ends with 0 within 10 s", status == 0 and not a.visible_windows(),
+              "window %s, exit status %s" % (w, status))
+    finally:
+        a.stop()
+        os.close(reader)
+
+    reader, writer = unread_pipe(full=True)
+    a = App(app, display=False, stderr=writer)
+    os.close(writer)
+    try:
+        status = a.wait_exit(2)
+        check("without a display and with standard error a full pipe the process ends with 101 within 2 s",
+              status == 101, "exit status %s" % status)
+    finally:
+        a.stop()
+        os.close(reader)
+
+
 class AttachmentServer:
     """A local web server whose one answer is a file sent as an attachment."""
 
@@ -962,6 +1031,7 @@ def main():
     page_title = m.group(1) if m else ""
     for case in (lambda: window_cases(app, icon, page_title, drop_source), lambda: argument_cases(app),
                  lambda: no_display_case(app), lambda: looks_cases(app), lambda: closed_streams_cases(app, probe),
+                 lambda: full_stderr_cases(app, probe),
                  lambda: download_cases(app, probe), lambda: web_process_cases(app, probe)):
         try:
             case()
