@@ -221,8 +221,17 @@ void GtkShell::on_call_request(WebKitURISchemeRequest* request, gpointer self) {
 void GtkShell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  const GTextOwner text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
-  const std::string message = text ? text.get() : "";
+  // A string is taken with its length: a C string would end at the first
+  // zero byte and hand the reader only the part before it.
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    const GBytesOwner bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
+    if (data) message.assign(data, size);
+  } else if (const GTextOwner text(jsc_value_to_json(value, 0)); text) {
+    message = text.get();
+  }
   // Every window's web view shares the one content manager, and its message
   // signal does not say which view sent the message: the first window's
   // view is taken as the caller.
