@@ -14,8 +14,10 @@ Prints PASS/FAIL per case and "N passed, M failed"; exit status 1 when a
 case failed.
 """
 
+import ctypes
 import json
 import os
+import signal
 import re
 import shutil
 import struct
@@ -214,9 +216,9 @@ def home_files(home):
     return found
 
 
-def web_processes(pid):
-    """The web content processes among the descendants of pid."""
-    children = {}
+def process_table():
+    """(pid, parent's pid, state, name) of every process."""
+    table = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -226,15 +228,59 @@ def web_processes(pid):
         except OSError:
             continue
         name = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(ppid, []).append((int(entry), name))
+        state, ppid = stat[stat.rindex(")") + 2:].split()[:2]
+        table.append((int(entry), int(ppid), state, name))
+    return table
+
+
+def descendants(pid):
+    """(pid, state, name) of every process below pid."""
+    children = {}
+    for child, ppid, state, name in process_table():
+        children.setdefault(ppid, []).append((child, state, name))
     found, todo = [], [pid]
     while todo:
-        for child, name in children.get(todo.pop(), []):
-            todo.append(child)
-            if name.startswith("WebKitWebProces"):
-                found.append(child)
-    return sorted(found)
+        for child in children.get(todo.pop(), []):
+            todo.append(child[0])
+            found.append(child)
+    return found
+
+
+def web_processes(pid):
+    """The web content processes among the descendants of pid."""
+    return sorted(child for child, _, name in descendants(pid) if name.startswith("WebKitWebProces"))
+
+
+def busy(pid):
+    """Whether the process spends more than half of half a second on a CPU."""
+    def cpu_seconds():
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    try:
+        start = cpu_seconds()
+        time.sleep(0.5)
+        return cpu_seconds() - start > 0.25
+    except OSError:
+        return False
+
+
+def live_descendants(pid):
+    """The processes below pid that have not ended (a zombie has), whatever
+    they are called."""
+    return {child for child, state, _ in descendants(pid) if state != "Z"}
+
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def adopt_orphans():
+    """Makes this process the subreaper of all it starts: a process that the
+    program leaves behind when it ends is re-parented to this one, not to
+    init, and stays in this process's tree."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
 class App:
@@ -1021,17 +1067,57 @@ def web_process_cases(app, probe):
         a.stop()
 
 
+def ending_cases(app, probe):
+    """When the last window closes, nothing of the program runs on: not a
+    content process busy in an endless loop, nor a stopped one. What is
+    left is looked for in this process's tree, which every process that the
+    program started stays in (adopt_orphans), whatever its name."""
+    # The loop starts at a click, once the script's answer is out of the
+    # content process.
+    loop = "document.addEventListener('click', () => { for (;;) {} }); return 'armed';"
+    for what, script in (("a page in an endless loop", loop), ("a stopped content process", None)):
+        before = live_descendants(os.getpid())
+        a = App(app, probe=probe, script=script)
+        try:
+            w = a.find_window()
+            ready = w and a.wait_drawn() and web_processes(a.proc.pid)
+            if ready and script:
+                ready = a.wait_probe(lambda lines: "script armed" in lines)
+                click(w, 300, 300)
+                ready = ready and wait_for(lambda: any(busy(p) for p in web_processes(a.proc.pid)), 10)
+            elif ready:
+                for p in web_processes(a.proc.pid):
+                    os.kill(p, signal.SIGSTOP)
+            if not check("%s: the window is open and the content process %s" % (what, "busy" if script else "stopped"),
+                         ready, "window %s, probe: %s" % (w, a.probe_lines())):
+                continue
+            a.close_with_alt_f4()
+            status = a.wait_exit(10)
+            loads = [l for l in a.probe_lines() if l.startswith("load-uri")]
+            check("%s: Alt+F4 ends the process with 0, and the page is not loaded again as its process ends" % what,
+                  status == 0 and len(loads) == 1, "exit status %s, probe: %s" % (status, loads))
+            ended = wait_for(lambda: not live_descendants(os.getpid()) - before, 2)
+            left = live_descendants(os.getpid()) - before
+            check("%s: within 2 s of the end no process that the program started is left" % what, ended,
+                  ", ".join("%d (%s)" % (c, n) for c, _, n in descendants(os.getpid()) if c in left))
+        finally:
+            a.stop()
+            for p in live_descendants(os.getpid()) - before:
+                os.kill(p, signal.SIGKILL)
+
+
 def main():
     if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
     app, icon, dist, drop_source, probe = sys.argv[1:]
+    adopt_orphans()
     html = open(os.path.join(dist, "index.html"), encoding="ascii").read()
     m = re.search(r"<title>([^<]*)</title>", html)
     page_title = m.group(1) if m else ""
     for case in (lambda: window_cases(app, icon, page_title, drop_source), lambda: argument_cases(app),
                  lambda: no_display_case(app), lambda: looks_cases(app), lambda: closed_streams_cases(app, probe),
-                 lambda: full_stderr_cases(app, probe),
+                 lambda: full_stderr_cases(app, probe), lambda: ending_cases(app, probe),
                  lambda: download_cases(app, probe), lambda: web_process_cases(app, probe)):
         try:
             case()

@@ -169,17 +169,27 @@ void GtkShell::run_event_loop() {
 void GtkShell::on_window_destroyed(GtkWidget* widget, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   auto& list = shell->windows_;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const ShellWindow& w) { return w.window == widget; }),
-             list.end());
-  if (list.empty() && shell->running_) gtk_main_quit();
+  const auto gone = std::find_if(list.begin(), list.end(), [&](const ShellWindow& w) { return w.window == widget; });
+  if (gone == list.end()) return;
+  WebKitWebView* view = gone->webview;  // destroyed with its window, after this handler
+  list.erase(gone);
+  if (!list.empty() || !shell->running_) return;
+  // The program ends with its last window, and its page's content process
+  // must end with it. Left to itself, that process notices the program's
+  // end only between two tasks of its page: one busy in a script lives on
+  // for seconds, a stopped one for good.
+  webkit_web_view_terminate_web_process(view);
+  gtk_main_quit();
 }
 
 // A killed or crashed content process leaves the view showing its last
 // frame, then nothing, for good: the page is loaded again from the start,
-// as a new start would show it, within the window's reload limit.
-void GtkShell::on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason, gpointer self) {
+// as a new start would show it, within the window's reload limit. A
+// process that the shell ended itself, as the program ends, is not.
+void GtkShell::on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason reason,
+                                         gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
-  if (!shell->running_) return;
+  if (!shell->running_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   for (auto& w : shell->windows_)
     if (w.webview == webview && w.reloads.allow(ReloadLimit::Clock::now()))
       webkit_web_view_load_uri(webview, w.address.c_str());
