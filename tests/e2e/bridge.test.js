@@ -128,6 +128,21 @@ async (t, args) => {
   }
   console.error = consoleError;
 
+  // Each web view's messages are answered in that view: an unreadable
+  // message from a second window gets its reading error there, not here.
+  const here = [];
+  console.error = (...a) => { here.push(a.join(" ")); consoleError.apply(console, a); };
+  const there = JSON.parse(await t.inSecondWindow(`
+    const errors = [];
+    console.error = (...a) => errors.push(a.join(" "));
+    window.webkit.messageHandlers[${JSON.stringify(w.messageHandler)}].postMessage("not a call");
+    for (let i = 0; i < 50 && errors.length === 0; ++i) await new Promise(resolve => setTimeout(resolve, 100));
+    return JSON.stringify(errors);`));
+  console.error = consoleError;
+  t.check("message channel: an unreadable message from a second window is answered in that window",
+          there.length === 1 && /cannot read the call/.test(there[0]), JSON.stringify(there));
+  t.equal("message channel: the first window gets nothing of the second window's answer", here, []);
+
   // Block the page's requests to the call scheme; the bridge then moves to
   // the message channel, and every call gets the same answer there.
   const policy = document.createElement("meta");
