@@ -957,9 +957,11 @@ return "clicked";
                 drawn = w and a.wait_drawn()
                 lines = a.wait_probe(lambda lines: any(l.startswith("download-ended") for l in lines), 20) \
                     or a.probe_lines()
+                # Failed because it was cancelled: without the shell's cancel
+                # the engine fails the attachment too, as its file exists.
                 check("%s: the engine starts the download and the shell cancels it" % what,
                       any(l.startswith("download-started") for l in lines)
-                      and any(l.startswith("download-failed") for l in lines), lines)
+                      and any(re.match(r"download-failed \S+ cancelled: ", l) for l in lines), lines)
                 folder = os.path.join(a.home, "Downloads")
                 check("%s: the download folder is byte for byte as before" % what,
                       folder_bytes(folder) == {"report.txt": mine}, folder_bytes(folder))
