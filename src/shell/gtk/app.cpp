@@ -141,8 +141,8 @@ Expected<void, ShellError> GtkShell::open_window(const WindowSettings& w) {
     gtk_window_set_icon(win, pb.get());
   }
 
-  // Floating, and sunk by the window it is added to.
   GObjectOwner<WebKitUserContentManager> content = content_manager();
+  // Floating, and sunk by the window it is added to.
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                "user-content-manager", content.get(), nullptr));
   WebKitSettings* s = webkit_web_view_get_settings(webview);
