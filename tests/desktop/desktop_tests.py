@@ -252,7 +252,9 @@ def web_processes(pid):
 
 
 def busy(pid):
-    """Whether the process spends more than half of half a second on a CPU."""
+    """Whether the process spends a fifth of half a second or more on a CPU
+    (an idle one spends next to nothing; one in an endless loop, all it
+    gets, even on a machine that is busy with other work)."""
     def cpu_seconds():
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
@@ -260,7 +262,7 @@ def busy(pid):
     try:
         start = cpu_seconds()
         time.sleep(0.5)
-        return cpu_seconds() - start > 0.25
+        return cpu_seconds() - start >= 0.1
     except OSError:
         return False
 
