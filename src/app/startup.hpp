@@ -32,7 +32,9 @@ struct StartupPlatform {
                                                                DefinitionBody body) {
     return spawn_worker_thread<AppDefinition>(std::move(name), stack_size, std::move(body));
   }
-  virtual void write_error(std::string_view text) { write_stderr(text); }
+  // A start-up failure's message may wait a little for a full standard
+  // error; the process ends with its status either way.
+  virtual void write_error(std::string_view text) { write_stderr_waiting(text, kStartupMessagePatience); }
   [[noreturn]] virtual void exit_now(int status) { exit_process(status); }
   // The product passes shell_run; tests pass fakes.
   virtual Expected<void, ShellError> run(ShellBuilder&& b, AppDefinition&& d) = 0;

@@ -2,6 +2,7 @@
 // error, process exit, random bytes. POSIX and Win32 implementations live in
 // posix.cpp and win32.cpp.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,9 +24,20 @@ struct OsError {
 // cannot be opened.
 bool open_missing_standard_streams();
 
-// Writes the text to standard error. Without a standard error (a windowed
-// process started without redirection) the text is dropped silently.
+// Writes the text to standard error without ever waiting for it: what
+// standard error cannot take at once (a pipe that nobody reads is full) is
+// dropped, and so is the text without a standard error (a windowed process
+// started without redirection). The descriptor's own flags, which the
+// process shares with its parent and children, are left as they are. (On
+// Windows a full pipe still makes the write wait: win32.cpp says why.)
 void write_stderr(std::string_view text);
+
+// The same for a message that ends the process at start-up: it waits up to
+// `patience` in all for standard error to take the text, then drops the rest.
+void write_stderr_waiting(std::string_view text, std::chrono::milliseconds patience);
+
+// How long a start-up failure's message waits for room.
+inline constexpr std::chrono::milliseconds kStartupMessagePatience{500};
 
 // Ends the process with the status at once, without unwinding or running
 // static destructors.

@@ -66,8 +66,8 @@ template <class T> class WorkerHandle {
 };
 
 // Runs body on a new thread. A body that throws fails the thread: its
-// failure report goes to standard error from the worker, and the slot
-// receives a FailureMarker.
+// failure report goes to standard error from the worker (waiting as a
+// start-up failure's message does), and the slot receives a FailureMarker.
 template <class T, class Body>
 Expected<WorkerHandle<T>, OsError> spawn_worker_thread(std::string name, std::size_t stack_size, Body body) {
   auto slot = std::make_shared<std::optional<WorkerResult<T>>>();
@@ -76,7 +76,7 @@ Expected<WorkerHandle<T>, OsError> spawn_worker_thread(std::string name, std::si
       slot->emplace(std::in_place_index<0>, body());
     } catch (...) {
       auto failure = std::current_exception();
-      write_stderr(failure_report(thread_name, failure));
+      write_stderr_waiting(failure_report(thread_name, failure), kStartupMessagePatience);
       slot->emplace(std::in_place_index<1>, FailureMarker{failure});
     }
   };

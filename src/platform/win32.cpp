@@ -28,6 +28,10 @@ OsError last_os_error() { return os_error_from_code(static_cast<int>(GetLastErro
 // over: without a standard error, GetStdHandle simply gives none.
 bool open_missing_standard_streams() { return true; }
 
+// A pipe that nobody reads still makes WriteFile wait here: a standard
+// handle opened without overlapped I/O has no per-call way to not wait, and
+// switching the pipe to PIPE_NOWAIT would change it for the parent and the
+// children that share it too.
 void write_stderr(std::string_view text) {
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;  // no console, no redirection
@@ -37,6 +41,8 @@ void write_stderr(std::string_view text) {
     text.remove_prefix(written);
   }
 }
+
+void write_stderr_waiting(std::string_view text, std::chrono::milliseconds) { write_stderr(text); }
 
 // The C runtime's aligned blocks must go back through _aligned_free.
 void* allocate_aligned(std::size_t size, std::size_t alignment) noexcept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvane {
 
@@ -11,7 +12,18 @@ double scale_factor_from_dpi(std::optional<std::uint32_t> dpi) {
 }
 
 std::int32_t to_physical(double logical, double scale) {
-  return static_cast<std::int32_t>(std::round(logical * scale));  // std::round: halves away from zero
+  const double pixels = std::round(logical * scale);  // std::round: halves away from zero
+  if (std::isnan(pixels)) return 0;
+  // Only a value within the range may be cast: any other is undefined.
+  constexpr double lowest = std::numeric_limits<std::int32_t>::min(),
+                   highest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(pixels, lowest, highest));
+}
+
+bool fits_every_scale(double logical) {
+  // Rounding keeps the order of sizes, so the two ends decide.
+  return std::round(logical * kSmallestScale) >= 1 &&
+         std::round(logical * kLargestScale) <= std::numeric_limits<std::int32_t>::max();
 }
 
 PhysicalSize client_size_physical(const WindowSettings& w, double scale) {

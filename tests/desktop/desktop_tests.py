@@ -14,8 +14,10 @@ Prints PASS/FAIL per case and "N passed, M failed"; exit status 1 when a
 case failed.
 """
 
+import ctypes
 import json
 import os
+import signal
 import re
 import shutil
 import struct
@@ -214,9 +216,9 @@ def home_files(home):
     return found
 
 
-def web_processes(pid):
-    """The web content processes among the descendants of pid."""
-    children = {}
+def process_table():
+    """(pid, parent's pid, state, name) of every process."""
+    table = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -226,24 +228,71 @@ def web_processes(pid):
         except OSError:
             continue
         name = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(ppid, []).append((int(entry), name))
+        state, ppid = stat[stat.rindex(")") + 2:].split()[:2]
+        table.append((int(entry), int(ppid), state, name))
+    return table
+
+
+def descendants(pid):
+    """(pid, state, name) of every process below pid."""
+    children = {}
+    for child, ppid, state, name in process_table():
+        children.setdefault(ppid, []).append((child, state, name))
     found, todo = [], [pid]
     while todo:
-        for child, name in children.get(todo.pop(), []):
-            todo.append(child)
-            if name.startswith("WebKitWebProces"):
-                found.append(child)
-    return sorted(found)
+        for child in children.get(todo.pop(), []):
+            todo.append(child[0])
+            found.append(child)
+    return found
+
+
+def web_processes(pid):
+    """The web content processes among the descendants of pid."""
+    return sorted(child for child, _, name in descendants(pid) if name.startswith("WebKitWebProces"))
+
+
+def busy(pid):
+    """Whether the process spends a fifth of half a second or more on a CPU
+    (an idle one spends next to nothing; one in an endless loop, all it
+    gets, even on a machine that is busy with other work)."""
+    def cpu_seconds():
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    try:
+        start = cpu_seconds()
+        time.sleep(0.5)
+        return cpu_seconds() - start >= 0.1
+    except OSError:
+        return False
+
+
+def live_descendants(pid):
+    """The processes below pid that have not ended (a zombie has), whatever
+    they are called."""
+    return {child for child, state, _ in descendants(pid) if state != "Z"}
+
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def adopt_orphans():
+    """Makes this process the subreaper of all it starts: a process that the
+    program leaves behind when it ends is re-parented to this one, not to
+    init, and stays in this process's tree."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
 class App:
     """One run of the product with a home and XDG folders of its own."""
 
-    def __init__(self, app, args=(), display=True, probe=None, script=None, closed=(), setup=None):
+    def __init__(self, app, args=(), display=True, probe=None, script=None, closed=(), setup=None, stderr=None):
         """probe: the preloaded library (shell_probe.c), with `script` to run
         in the page; closed: standard descriptors the process starts without;
-        setup(home): prepares the home before the start."""
+        setup(home): prepares the home before the start; stderr: a descriptor
+        to start the process with as its standard error, in place of a file."""
         self.home = tempfile.mkdtemp(prefix="orvane-desktop-")
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env.update(HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
@@ -267,7 +316,8 @@ class App:
         def close_descriptors():
             for fd in closed:
                 os.close(fd)
-        self.proc = subprocess.Popen([app, *args], env=env, stdout=self.out, stderr=self.err,
+        self.proc = subprocess.Popen([app, *args], env=env, stdout=self.out,
+                                     stderr=self.err if stderr is None else stderr,
                                      stdin=subprocess.DEVNULL, preexec_fn=close_descriptors if closed else None)
         self.window = None
 
@@ -770,6 +820,73 @@ def closed_streams_cases(app, probe):
         a.stop()
 
 
+def unread_pipe(full):
+    """A pipe that nobody reads: (its read end, kept open and never read;
+    its write end, blocking, for the program's standard error). A full one
+    takes no byte more."""
+    reader, writer = os.pipe()
+    if full:
+        os.set_blocking(writer, False)
+        try:
+            while True:
+                os.write(writer, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(writer, True)
+    return reader, writer
+
+
+# 3,000 calls with a wrong key on the message channel, each of which the
+# shell drops with a line on standard error: 200 KB, three times what a
+# pipe holds. The unreadable message after them is answered in the console
+# once the shell has handled them all (messages are handled in order).
+FORGED_CALLS = r"""
+const handler = window.webkit.messageHandlers[wire.messageHandler];
+const call = JSON.stringify({ cmd: "x", callback: 1, error: 2, payload: null, options: {}, key: "AAAAAAAAAAAAAAAAAAAA" });
+const answered = new Promise(resolve => {
+  const original = console.error;
+  console.error = (...a) => { console.error = original; resolve(a.join(" ")); };
+});
+for (let i = 0; i < 3000; ++i) handler.postMessage(call);
+handler.postMessage("not a call");
+return await answered;
+"""
+
+
+def full_stderr_cases(app, probe):
+    """Standard error a pipe that nobody reads: the shell's lines must not
+    stop the window, and a start-up failure still ends the process."""
+    reader, writer = unread_pipe(full=False)
+    a = App(app, probe=probe, script=FORGED_CALLS, stderr=writer)
+    os.close(writer)
+    try:
+        w = a.find_window()
+        result = script_result(a)
+        check("standard error unread: after 3,000 forged calls the shell still answers the page",
+              result and result.startswith("script orvane call bridge: cannot read the call"),
+              "window %s, probe: %s" % (w, result))
+        if w:
+            a.close_with_alt_f4()
+        status = a.wait_exit(10)
+        check("standard error unread: after 3,000 forged calls Alt+F4 closes the window and the process "
+              "ends with 0 within 10 s", status == 0 and not a.visible_windows(),
+              "window %s, exit status %s" % (w, status))
+    finally:
+        a.stop()
+        os.close(reader)
+
+    reader, writer = unread_pipe(full=True)
+    a = App(app, display=False, stderr=writer)
+    os.close(writer)
+    try:
+        status = a.wait_exit(2)
+        check("without a display and with standard error a full pipe the process ends with 101 within 2 s",
+              status == 101, "exit status %s" % status)
+    finally:
+        a.stop()
+        os.close(reader)
+
+
 class AttachmentServer:
     """A local web server whose one answer is a file sent as an attachment."""
 
@@ -842,9 +959,11 @@ return "clicked";
                 drawn = w and a.wait_drawn()
                 lines = a.wait_probe(lambda lines: any(l.startswith("download-ended") for l in lines), 20) \
                     or a.probe_lines()
+                # Failed because it was cancelled: without the shell's cancel
+                # the engine fails the attachment too, as its file exists.
                 check("%s: the engine starts the download and the shell cancels it" % what,
                       any(l.startswith("download-started") for l in lines)
-                      and any(l.startswith("download-failed") for l in lines), lines)
+                      and any(re.match(r"download-failed \S+ cancelled: ", l) for l in lines), lines)
                 folder = os.path.join(a.home, "Downloads")
                 check("%s: the download folder is byte for byte as before" % what,
                       folder_bytes(folder) == {"report.txt": mine}, folder_bytes(folder))
@@ -952,16 +1071,57 @@ def web_process_cases(app, probe):
         a.stop()
 
 
+def ending_cases(app, probe):
+    """When the last window closes, nothing of the program runs on: not a
+    content process busy in an endless loop, nor a stopped one. What is
+    left is looked for in this process's tree, which every process that the
+    program started stays in (adopt_orphans), whatever its name."""
+    # The loop starts at a click, once the script's answer is out of the
+    # content process.
+    loop = "document.addEventListener('click', () => { for (;;) {} }); return 'armed';"
+    for what, script in (("a page in an endless loop", loop), ("a stopped content process", None)):
+        before = live_descendants(os.getpid())
+        a = App(app, probe=probe, script=script)
+        try:
+            w = a.find_window()
+            ready = w and a.wait_drawn() and web_processes(a.proc.pid)
+            if ready and script:
+                ready = a.wait_probe(lambda lines: "script armed" in lines)
+                click(w, 300, 300)
+                ready = ready and wait_for(lambda: any(busy(p) for p in web_processes(a.proc.pid)), 10)
+            elif ready:
+                for p in web_processes(a.proc.pid):
+                    os.kill(p, signal.SIGSTOP)
+            if not check("%s: the window is open and the content process %s" % (what, "busy" if script else "stopped"),
+                         ready, "window %s, probe: %s" % (w, a.probe_lines())):
+                continue
+            a.close_with_alt_f4()
+            status = a.wait_exit(10)
+            loads = [l for l in a.probe_lines() if l.startswith("load-uri")]
+            check("%s: Alt+F4 ends the process with 0, and the page is not loaded again as its process ends" % what,
+                  status == 0 and len(loads) == 1, "exit status %s, probe: %s" % (status, loads))
+            ended = wait_for(lambda: not live_descendants(os.getpid()) - before, 2)
+            left = live_descendants(os.getpid()) - before
+            check("%s: within 2 s of the end no process that the program started is left" % what, ended,
+                  ", ".join("%d (%s)" % (c, n) for c, _, n in descendants(os.getpid()) if c in left))
+        finally:
+            a.stop()
+            for p in live_descendants(os.getpid()) - before:
+                os.kill(p, signal.SIGKILL)
+
+
 def main():
     if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
     app, icon, dist, drop_source, probe = sys.argv[1:]
+    adopt_orphans()
     html = open(os.path.join(dist, "index.html"), encoding="ascii").read()
     m = re.search(r"<title>([^<]*)</title>", html)
     page_title = m.group(1) if m else ""
     for case in (lambda: window_cases(app, icon, page_title, drop_source), lambda: argument_cases(app),
                  lambda: no_display_case(app), lambda: looks_cases(app), lambda: closed_streams_cases(app, probe),
+                 lambda: full_stderr_cases(app, probe), lambda: ending_cases(app, probe),
                  lambda: download_cases(app, probe), lambda: web_process_cases(app, probe)):
         try:
             case()

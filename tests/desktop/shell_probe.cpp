@@ -9,7 +9,10 @@
  *                          "terminated loads=N" a web view's content process ended; N
  *                                               pages had been asked for by then
  *                          "download-started URI"
- *                          "download-failed URI: MESSAGE"
+ *                          "download-failed URI REASON: MESSAGE", REASON being
+ *                                               "cancelled" when the download was
+ *                                               cancelled (the engine's own error for
+ *                                               that), else the error's domain and code
  *                          "download-ended URI -> DESTINATION" (after a failure too)
  *                          "script RESULT"      what the script's promise gave
  *                          "script-error MESSAGE"
@@ -99,7 +102,10 @@ const char* uri_of(WebKitDownload* download) {
 }
 
 void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
-  note("download-failed %s: %s", uri_of(download), error ? error->message : "?");
+  if (!error) return note("download-failed %s ?: ?", uri_of(download));
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+    return note("download-failed %s cancelled: %s", uri_of(download), error->message);
+  note("download-failed %s %s %d: %s", uri_of(download), g_quark_to_string(error->domain), error->code, error->message);
 }
 
 void on_download_ended(WebKitDownload* download, gpointer) {

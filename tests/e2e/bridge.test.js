@@ -110,16 +110,38 @@ async (t, args) => {
   t.check("message channel: a message without a key is reported in the page's console",
           consoleErrors.length === 1 && /key/.test(consoleErrors[0]), JSON.stringify(consoleErrors));
   // Reading comes before the key: a message that is not JSON is reported
-  // whatever key it carries, not dropped as a call with a wrong key.
-  consoleErrors.length = 0;
-  const beforeMalformed = await t.stderr();
-  handler.postMessage(message(fakeKey()).replace('"options":{}', '"options":{"headers":}'));
-  for (let i = 0; i < 50 && consoleErrors.length === 0; ++i) await t.sleep(100);
-  t.check("message channel: a message that is not JSON, with a wrong key, is reported in the page's console",
-          consoleErrors.length === 1 && /not JSON/.test(consoleErrors[0]), JSON.stringify(consoleErrors));
-  t.equal("message channel: that message is not dropped as a call with a wrong key",
-          lines(await newStderr(beforeMalformed)), []);
+  // whatever key it carries, not dropped as a call with a wrong key. A
+  // whole call with a zero byte and more after it is such a message too:
+  // the shell reads all of it, not only the call before the zero byte.
+  for (const [what, text] of [
+    ["a message that is not JSON", message(fakeKey()).replace('"options":{}', '"options":{"headers":}')],
+    ["a call followed by a zero byte and more", message(fakeKey()) + "\u0000garbage"],
+  ]) {
+    consoleErrors.length = 0;
+    const beforeMalformed = await t.stderr();
+    handler.postMessage(text);
+    for (let i = 0; i < 50 && consoleErrors.length === 0; ++i) await t.sleep(100);
+    t.check("message channel: " + what + ", with a wrong key, is reported in the page's console",
+            consoleErrors.length === 1 && /not JSON/.test(consoleErrors[0]), JSON.stringify(consoleErrors));
+    t.equal("message channel: " + what + " is not dropped as a call with a wrong key",
+            lines(await newStderr(beforeMalformed)), []);
+  }
   console.error = consoleError;
+
+  // Each web view's messages are answered in that view: an unreadable
+  // message from a second window gets its reading error there, not here.
+  const here = [];
+  console.error = (...a) => { here.push(a.join(" ")); consoleError.apply(console, a); };
+  const there = JSON.parse(await t.inSecondWindow(`
+    const errors = [];
+    console.error = (...a) => errors.push(a.join(" "));
+    window.webkit.messageHandlers[${JSON.stringify(w.messageHandler)}].postMessage("not a call");
+    for (let i = 0; i < 50 && errors.length === 0; ++i) await new Promise(resolve => setTimeout(resolve, 100));
+    return JSON.stringify(errors);`));
+  console.error = consoleError;
+  t.check("message channel: an unreadable message from a second window is answered in that window",
+          there.length === 1 && /cannot read the call/.test(there[0]), JSON.stringify(there));
+  t.equal("message channel: the first window gets nothing of the second window's answer", here, []);
 
   // Block the page's requests to the call scheme; the bridge then moves to
   // the message channel, and every call gets the same answer there.

@@ -14,6 +14,11 @@
 // with its status once it has finished, so that a script can see that a
 // call the page did not make itself was answered (t.loads()).
 //
+// A script can also open a second window of the shell, as the definition's
+// first window but labelled "second", run an async function body in its
+// page once it has loaded, and get the result back (t.inSecondWindow); the
+// window is closed again after that.
+//
 // The harness captures the shell's standard error (its web processes
 // inherit it) so that a script can see what a call wrote there, and checks
 // on its own that the invocation key shows up neither in the script's
@@ -71,6 +76,7 @@ const t = {
   note(text) { cases.push({ note: String(text) }); },
   sleep(ms) { return new Promise(resolve => setTimeout(resolve, ms)); },
   stderr() { return window.webkit.messageHandlers[HARNESS].postMessage("stderr"); },
+  inSecondWindow(body) { return window.webkit.messageHandlers[HARNESS].postMessage("second-window:" + body); },
   async loads() { return JSON.parse(await window.webkit.messageHandlers[HARNESS].postMessage("loads")); },
 };
 if (document.readyState !== "complete")
@@ -207,8 +213,17 @@ struct Load {
   bool finished = false;
 };
 
+// The second window a script asked for, while it is open.
+struct SecondWindow {
+  orvane::WindowSettings settings;  // outlives the window, as the definition's do
+  std::string body;
+  WebKitScriptMessageReply* reply = nullptr;  // owned until answered
+  GtkWidget* window = nullptr;
+};
+
 struct Run {
   Options options;
+  std::unique_ptr<SecondWindow> second;
   std::vector<std::unique_ptr<Load>> loads;
   StderrCapture* capture = nullptr;
   GtkShell* shell = nullptr;
@@ -373,13 +388,69 @@ void on_resource_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIR
   g_signal_connect(resource, "failed", G_CALLBACK(on_resource_failed), load);
 }
 
+// Answers the script that asked for the second window, and closes it.
+void second_window_done(Run& run, JSCValue* value, const std::string& error) {
+  std::unique_ptr<SecondWindow> second = std::move(run.second);
+  if (value) {
+    webkit_script_message_reply_return_value(second->reply, value);
+  } else {
+    webkit_script_message_reply_return_error_message(second->reply, error.c_str());
+  }
+  webkit_script_message_reply_unref(second->reply);
+  gtk_widget_destroy(second->window);
+}
+
+void on_second_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  GErrorOwner error;
+  const GObjectOwner<JSCValue> value(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+  second_window_done(run, value.get(), error ? error.get()->message : "no result");
+}
+
+void on_second_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !run.second) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_second_load_changed), data);
+  const std::string& body = run.second->body;
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr,
+                                                 nullptr, nullptr, &on_second_script_done, &run);
+}
+
+// Opens the second window through the shell's own hook, as the shell opens
+// the definition's windows.
+void open_second_window(Run& run, std::string body, WebKitScriptMessageReply* reply) {
+  if (run.second) {
+    webkit_script_message_reply_return_error_message(reply, "the second window is open already");
+    return;
+  }
+  run.second = std::make_unique<SecondWindow>();
+  run.second->settings = run.shell->definition().settings.windows.at(0);
+  run.second->settings.label = "second";
+  run.second->body = std::move(body);
+  run.second->reply = webkit_script_message_reply_ref(reply);
+  if (!run.shell->open_window(run.second->settings)) {
+    webkit_script_message_reply_return_error_message(reply, "the shell opened no second window");
+    webkit_script_message_reply_unref(run.second->reply);
+    run.second.reset();
+    return;
+  }
+  const orvane::gtk::ShellWindow& w = run.shell->windows().back();
+  run.second->window = w.window;
+  g_signal_connect(w.webview, "load-changed", G_CALLBACK(on_second_load_changed), &run);
+}
+
 gboolean on_harness_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer data) {
   auto& run = *static_cast<Run*>(data);
   const GTextOwner what(jsc_value_to_string(value));
   const std::string asked = what ? what.get() : "";
+  constexpr std::string_view kSecondWindow = "second-window:";
   std::string answer;
-  if (asked == "stderr") {
+  if (asked.starts_with(kSecondWindow)) {
+    open_second_window(run, asked.substr(kSecondWindow.size()), reply);
+    return TRUE;
+  } else if (asked == "stderr") {
     answer = run.capture->text();
   } else if (asked == "loads") {
     json list = json::array();

@@ -192,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(answered == (call->key == kKey),
             "a readable message was dropped with the right key, or answered without it");
     else
-      check(answered, "an unreadable message got no answer");
+      check(answered && script->starts_with("console.error("),
+            "an unreadable message got no answer, or one other than its reading error");
   } else {
     InvokeCall call;
     call.cmd = part(in, 128);

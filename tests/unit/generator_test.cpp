@@ -34,6 +34,16 @@ const char* const kSmallApp = R"({
   "bundle": {"icon": ["icons/icon.ico"]}
 })";
 
+// The JSON text with each string "<TEXT>" written as TEXT.
+std::string bare_numbers(std::string text) {
+  for (auto at = text.find("\"<"); at != std::string::npos; at = text.find("\"<", at)) {
+    const auto end = text.find(">\"", at);
+    text.replace(end, 2, "");
+    text.replace(at, 2, "");
+  }
+  return text;
+}
+
 class GeneratorTest : public testing::Test {
  protected:
   // <dir>/config/{app.json, permissions.json, icons/icon.ico} and <dir>/dist/index.html.
@@ -167,13 +177,34 @@ TEST_F(GeneratorTest, KeysABackendCarriesOutAreWrittenInItsBuild) {
   }
 }
 
+// The ends of the sizes that make a window side at every scale: 1 pixel at
+// 96 DPI, 2147483647 pixels at 480 DPI.
+TEST_F(GeneratorTest, SizesAtTheEndsOfTheRangeAreWritten) {
+  for (const char* backend : kBackends) {
+    SCOPED_TRACE(backend);
+    json app = json::parse(kSmallApp);
+    app["app"]["windows"][0].merge_patch(json::parse(R"({"width": 0.5, "minHeight": 429496729.49999994})"));
+    const Outcome o = run(app.dump(), "{}", backend);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string out = read(dir_ / "out.cpp");
+    EXPECT_NE(out.find("w.width = 0.5;"), std::string::npos);
+    EXPECT_NE(out.find("w.minHeight = 429496729.49999994;"), std::string::npos);
+  }
+}
+
 TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
   enum class In { app, window, permissions };
   enum class On { both, gtk, win32 };  // the builds that refuse it
   constexpr const char* kUnsupported = "the shell does not support this setting";
+  constexpr const char* kSizeRange =
+      "expected a size from 0.5 to below 429496729.5: a window side of at least 1 pixel at 96 DPI and at most "
+      "2147483647 pixels at 480 DPI";
   struct Case {
     In in;
-    const char* patch;  // a JSON merge patch: on the small configuration, its one window or the permission set
+    // A JSON merge patch: on the small configuration, its one window or the
+    // permission set. A string "<TEXT>" in it is written into the file as
+    // TEXT, bare: a number the test's own parser could not read.
+    const char* patch;
     const char* key;
     const char* what;  // "{dir}" stands for the test's folder
     On on = On::both;
@@ -271,10 +302,19 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
       {In::app, R"({"app": {"windows": [{"label": "main"}, {"label": "other"}]}})", "app.windows[1]", "expected exactly one window"},
       {In::app, R"({"app": {"windows": [{"label": "main"}, {"label": "main"}]}})", "app.windows[1].label", "\"main\" is the label of another window"},
       {In::app, R"({"app": {"windows": [{}, {"label": "main"}]}})", "app.windows[1].label", "\"main\" is the label of another window"},
-      {In::window, R"({"width": 0})", "app.windows[0].width", "expected a number greater than 0"},
-      {In::window, R"({"height": -700})", "app.windows[0].height", "expected a number greater than 0"},
-      {In::window, R"({"minWidth": 0})", "app.windows[0].minWidth", "expected a number greater than 0"},
-      {In::window, R"({"minHeight": -1})", "app.windows[0].minHeight", "expected a number greater than 0"},
+      {In::window, R"({"width": 0})", "app.windows[0].width", kSizeRange},
+      {In::window, R"({"height": -700})", "app.windows[0].height", kSizeRange},
+      {In::window, R"({"minWidth": 0})", "app.windows[0].minWidth", kSizeRange},
+      {In::window, R"({"minHeight": -1})", "app.windows[0].minHeight", kSizeRange},
+      // Sizes that make no window side at some scale: 0 pixels at 96 DPI, more than int32_t holds at 480 DPI.
+      {In::window, R"({"width": 0.4})", "app.windows[0].width", kSizeRange},
+      {In::window, R"({"minHeight": 0.49999999999999994})", "app.windows[0].minHeight", kSizeRange},
+      {In::window, R"({"width": 1e12})", "app.windows[0].width", kSizeRange},
+      {In::window, R"({"height": 429496729.5})", "app.windows[0].height", kSizeRange},
+      {In::window, R"({"minWidth": 1e300})", "app.windows[0].minWidth", kSizeRange},
+      // Numbers beyond a double, which no parser reads into one.
+      {In::window, R"({"width": "<1e400>"})", "app.windows[0].width", "a number too large to read"},
+      {In::app, R"({"plugins": {"x": [1, [2, "<-1e999>"]]}})", "plugins.x[1][1]", "a number too large to read"},
       {In::window, R"({"width": "wide"})", "app.windows[0].width", "expected a number"},
       {In::window, R"({"resizable": 1})", "app.windows[0].resizable", "expected true or false"},
       {In::window, R"({"widht": 3})", "app.windows[0].widht", "unknown key"},
@@ -301,7 +341,7 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
       if (c.in == In::app) app.merge_patch(patch);
       if (c.in == In::window) app["app"]["windows"][0].merge_patch(patch);
       if (c.in == In::permissions) permissions.merge_patch(patch);
-      const Outcome o = run(app.dump(), permissions.dump(), name);
+      const Outcome o = run(bare_numbers(app.dump()), permissions.dump(), name);
       EXPECT_EQ(o.status, 1);
       std::string what = c.what;
       if (auto at = what.find("{dir}"); at != std::string::npos) what.replace(at, 5, dir_.string());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "shell/geometry.hpp"
 
 using namespace orvane;
@@ -36,6 +38,18 @@ TEST(Geometry, HalvesRoundAwayFromZero) {
   EXPECT_EQ(to_physical(-2.5, 1.0), -3);
   EXPECT_EQ(to_physical(333, 1.25), 416);  // 416.25
   EXPECT_EQ(to_physical(333, 1.5), 500);   // 499.5
+}
+
+// Past the range of int32_t (a size at a scale no window is made for) the
+// pixels are held at its ends; a cast there would be undefined.
+TEST(Geometry, PixelsBeyondTheRangeAreHeldAtItsEnds) {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max(),
+                         least = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EQ(to_physical(1e12, 1.0), most);
+  EXPECT_EQ(to_physical(-1e12, 1.0), least);
+  EXPECT_EQ(to_physical(429496729, 100.0), most);  // the largest size the build takes, at 9,600 DPI
+  EXPECT_EQ(to_physical(2147483647, 1.0), most);
+  EXPECT_EQ(to_physical(std::numeric_limits<double>::quiet_NaN(), 1.0), 0);
 }
 
 TEST(Geometry, SizeIsBroughtWithinLimitsBeforeScaling) {

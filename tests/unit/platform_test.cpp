@@ -1,12 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/os.hpp"
@@ -182,5 +186,139 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDevice) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "closed " << closed.size() << " descriptor(s) starting at " << (closed.empty() ? -1 : closed[0])
         << ": child status " << status;
+  }
+}
+
+namespace {
+
+// Standard error as the writer may find it: what the reader holds before
+// the line comes, and the descriptor the child process gets as its own.
+enum class Target { pipe, socket, file };
+
+struct Stream {
+  int child_end = -1;  // becomes the child's descriptor 2
+  int reader = -1;     // the parent's end, or the file itself
+  std::string before;  // what the reader holds before the line
+};
+
+// Fills the descriptor until it takes no byte more, then makes it blocking
+// again, as the child gets it.
+std::string fill(int fd, Target target) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string filled;
+  const std::string chunk(65536, 'x');
+  for (std::size_t size : {65536, 4096, 256, 16, 1})
+    for (;;) {
+      const ssize_t n =
+          target == Target::socket ? send(fd, chunk.data(), size, MSG_DONTWAIT) : write(fd, chunk.data(), size);
+      if (n <= 0) break;
+      filled.append(static_cast<std::size_t>(n), 'x');
+    }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return filled;
+}
+
+Stream open_stream(Target target, bool full) {
+  Stream s;
+  int ends[2];
+  switch (target) {
+    case Target::pipe:
+      if (pipe(ends) != 0) return s;
+      s.reader = ends[0], s.child_end = ends[1];
+      break;
+    case Target::socket:
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return s;
+      s.reader = ends[0], s.child_end = ends[1];
+      break;
+    case Target::file: {
+      char path[] = "/tmp/orvane-stderr-XXXXXX";
+      s.child_end = mkstemp(path);
+      unlink(path);
+      s.reader = dup(s.child_end);
+      // Written up to here through the same description, which has no
+      // O_APPEND: the line belongs after it.
+      s.before = "earlier text\n";
+      if (write(s.child_end, s.before.data(), s.before.size()) != static_cast<ssize_t>(s.before.size())) s.reader = -1;
+      return s;
+    }
+  }
+  if (full) s.before = fill(s.child_end, target);
+  return s;
+}
+
+std::string read_to_end(int fd, Target target) {
+  std::string out;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = target == Target::file ? pread(fd, buf, sizeof buf, at) : read(fd, buf, sizeof buf);
+    if (n <= 0) return out;
+    out.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+}  // namespace
+
+// A diagnostic line never waits for standard error: one that cannot be
+// written at once is dropped whole. A start-up failure's message waits for
+// room up to its patience, then gives up. Either way the descriptor's flags,
+// shared with the parent, stay as they were. A writer that waits where it
+// must not is ended by its alarm.
+TEST(StandardError, WritesWhatFitsNowAndNeverWaitsPastItsPatience) {
+  const std::string line = "a line for standard error\n";
+  struct Case {
+    const char* name;
+    Target target;
+    bool full;
+    int patience_ms;    // -1: write_stderr; else write_stderr_waiting
+    int read_after_ms;  // -1: read only once the child has ended
+    bool arrives;       // the line follows what was there, whole
+  } cases[] = {
+      {"a pipe with room", Target::pipe, false, -1, -1, true},
+      {"a full pipe that nobody reads", Target::pipe, true, -1, -1, false},
+      {"a full pipe that nobody reads, waited on", Target::pipe, true, 100, -1, false},
+      {"a full pipe that is read while the message waits", Target::pipe, true, 20000, 200, true},
+      {"a full pipe that is read later, with a line that does not wait", Target::pipe, true, -1, 200, false},
+      {"a socket with room", Target::socket, false, -1, -1, true},
+      {"a full socket that nobody reads", Target::socket, true, -1, -1, false},
+      {"a file, written up to its end", Target::file, false, -1, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stream s = open_stream(c.target, c.full);
+    ASSERT_GE(s.reader, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(10);  // a writer that waits on the full stream ends here
+      close(s.reader);
+      if (dup2(s.child_end, 2) != 2) _exit(90);
+      close(s.child_end);
+      const int flags = fcntl(2, F_GETFL);
+      if (c.patience_ms < 0)
+        write_stderr(line);
+      else
+        write_stderr_waiting(line, std::chrono::milliseconds(c.patience_ms));
+      _exit(fcntl(2, F_GETFL) == flags ? 0 : 91);
+    }
+    close(s.child_end);
+    std::string got;
+    if (c.read_after_ms >= 0) {
+      usleep(static_cast<useconds_t>(c.read_after_ms) * 1000);
+      got = read_to_end(s.reader, c.target);  // until the child has ended
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.read_after_ms < 0) got = read_to_end(s.reader, c.target);
+    close(s.reader);
+    const bool waited = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+    const bool flags_changed = WIFEXITED(status) && WEXITSTATUS(status) == 91;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (waited          ? "the writer waited on the full stream"
+            : flags_changed ? "the writer changed the flags of descriptor 2"
+                            : "child status " + std::to_string(status));
+    EXPECT_EQ(got.size(), s.before.size() + (c.arrives ? line.size() : 0));
+    EXPECT_EQ(got == s.before + line, c.arrives)
+        << "ends with: " << got.substr(got.size() - std::min<std::size_t>(got.size(), 40));
   }
 }

@@ -100,7 +100,7 @@ TEST(Startup, RunThatFails) {
 // standard-error writer and the real exit, in a child process whose
 // standard error is one that cannot take the text.
 enum class Failure { thread, worker, run };
-enum class StandardError { working, closed, full_device, broken_pipe };
+enum class StandardError { working, closed, full_device, broken_pipe, full_pipe };
 
 void point_standard_error_at(StandardError kind) {
   int fd = -1;
@@ -116,6 +116,15 @@ void point_standard_error_at(StandardError kind) {
       fd = ends[1];
       break;
     }
+    case StandardError::full_pipe: {  // its reader stays, and never reads
+      int ends[2];
+      if (pipe(ends) != 0) _exit(90);
+      fcntl(ends[1], F_SETFL, O_NONBLOCK);
+      while (write(ends[1], "x", 1) == 1) {}
+      fcntl(ends[1], F_SETFL, 0);
+      fd = ends[1];
+      break;
+    }
   }
   if (fd < 0 || dup2(fd, 2) != 2) _exit(91);
   close(fd);
@@ -125,9 +134,10 @@ void point_standard_error_at(StandardError kind) {
   // A fresh process has SIGPIPE at its default, whatever the test runner
   // that started this one left.
   signal(SIGPIPE, SIG_DFL);
+  alarm(10);  // a failure that waits for standard error for good ends here, by the signal
   point_standard_error_at(kind);
   struct RealOutput : FakePlatform {
-    void write_error(std::string_view text) override { write_stderr(text); }
+    void write_error(std::string_view text) override { StartupPlatform::write_error(text); }
     [[noreturn]] void exit_now(int status) override { exit_process(status); }
   } p;
   DefinitionBody body = definition_thread_body;
@@ -154,7 +164,8 @@ TEST(StartupExit, EveryFailureEndsWith101WhateverStandardErrorIs) {
   const std::pair<StandardError, const char*> kinds[] = {{StandardError::working, "working"},
                                                          {StandardError::closed, "closed"},
                                                          {StandardError::full_device, "/dev/full"},
-                                                         {StandardError::broken_pipe, "broken pipe"}};
+                                                         {StandardError::broken_pipe, "broken pipe"},
+                                                         {StandardError::full_pipe, "a full pipe"}};
   for (const Case& c : failures)
     for (const auto& [kind, kind_name] : kinds) {
       SCOPED_TRACE(std::string(c.name) + " failure, standard error " + kind_name);

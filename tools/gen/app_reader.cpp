@@ -1,15 +1,29 @@
 #include "app_reader.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 
 #include "gen_common.hpp"
 #include "portable/semver.hpp"
+#include "shell/geometry.hpp"
 
 namespace fs = std::filesystem;
 
 namespace orvane::gen {
 namespace {
+
+// The sizes fits_every_scale takes, in logical pixels: 1 pixel at the
+// smallest scale is 0.5 rounded away from zero, and the largest scale stays
+// within int32_t below (2147483647 + 0.5) / scale.
+std::string size_range() {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  const auto dpi = [](double scale) { return std::to_string(static_cast<int>(scale * 96)); };
+  return "expected a size from " + double_literal(0.5 / kSmallestScale) + " to below " +
+         double_literal((most + 0.5) / kLargestScale) + ": a window side of at least 1 pixel at " +
+         dpi(kSmallestScale) + " DPI and at most " + std::to_string(most) + " pixels at " + dpi(kLargestScale) + " DPI";
+}
 
 // The expression that a window key's value gives its member, or none when
 // the value leaves the member at the record's default.
@@ -22,7 +36,7 @@ std::optional<std::string> window_value(const Config& cfg, Backend backend, cons
     case Kind::flag: return cfg.need_bool(v, key) ? "true" : "false";
     case Kind::size: {
       const double d = cfg.need_number(v, key);
-      if (!(d > 0)) cfg.fail(key, "expected a number greater than 0");
+      if (!fits_every_scale(d)) cfg.fail(key, size_range());
       return double_literal(d);
     }
     case Kind::url: {

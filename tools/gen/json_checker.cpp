@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "gen_common.hpp"
 
@@ -65,13 +66,60 @@ Config::Handler Config::only(json accepted) const {
   };
 }
 
+namespace {
+
+// Where the parser is, as the key that messages name ("app.windows[0].width"):
+// one place per open object or list, the key or the index being read in it.
+class KeyTrail {
+ public:
+  bool operator()(int, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    switch (event) {
+      case Event::object_start: places_.push_back(Place{false, {}, 0}); break;
+      case Event::array_start: places_.push_back(Place{true, {}, 0}); break;
+      case Event::key: places_.back().key = parsed.get<std::string>(); break;
+      case Event::object_end:
+      case Event::array_end:
+        places_.pop_back();
+        next();  // the object or list was a value of the place around it
+        break;
+      case Event::value: next(); break;
+    }
+    return true;
+  }
+
+  std::string key() const {
+    std::string out;
+    for (const Place& p : places_)
+      out += p.list ? "[" + std::to_string(p.index) + "]" : (out.empty() ? "" : ".") + p.key;
+    return out;
+  }
+
+ private:
+  struct Place {
+    bool list;
+    std::string key;
+    std::size_t index = 0;
+  };
+  void next() {
+    if (!places_.empty() && places_.back().list) ++places_.back().index;
+  }
+  std::vector<Place> places_;
+};
+
+}  // namespace
+
 json read_json(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) throw Error{p.string() + ": cannot be read"};
+  KeyTrail trail;
   try {
-    return json::parse(in);
+    return json::parse(in, std::ref(trail));
   } catch (const json::parse_error& e) {
     throw Error{p.string() + ": not valid JSON: " + e.what()};
+  } catch (const json::out_of_range&) {
+    // The parser's one refusal of valid JSON: a number beyond a double.
+    fail(p.string(), trail.key(), "a number too large to read");
   }
 }
 

@@ -17,7 +17,7 @@ enum class Backend : std::uint8_t { gtk, win32 };
 enum class Kind : std::uint8_t {
   text,
   flag,
-  size,   // a size of a window: zero or less makes no window
+  size,   // a size of a window, in pixels at every scale the shell supports
   url,    // with "://" an external address, else a path in the page folder
   theme,  // "light" or "dark"
   fixed,  // neither window backend carries it out

@@ -93,17 +93,24 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
 
   shell->bridge_ =
       std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key, bridge_endpoints());
-  shell->content_.reset(webkit_user_content_manager_new());
-  const std::string script = shell->bridge_->page_script();
+  return shell;
+}
+
+// The bridge's script and message handler, for one web view. Each view has
+// a content manager of its own: the message signal names only the manager,
+// so a shared one could not say which view a message came from.
+GObjectOwner<WebKitUserContentManager> GtkShell::content_manager() {
+  GObjectOwner<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const std::string script = bridge_->page_script();
   if (!script.empty()) {
     const UserScriptOwner s(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-    webkit_user_content_manager_add_script(shell->content_.get(), s.get());
+    webkit_user_content_manager_add_script(content.get(), s.get());
   }
   const std::string signal = std::string("script-message-received::") + kMessageHandler;
-  g_signal_connect(shell->content_.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_call_message), shell.get());
-  webkit_user_content_manager_register_script_message_handler(shell->content_.get(), kMessageHandler);
-  return shell;
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_call_message), this);
+  webkit_user_content_manager_register_script_message_handler(content.get(), kMessageHandler);
+  return content;
 }
 
 Expected<void, ShellError> GtkShell::open_window(const WindowSettings& w) {
@@ -134,9 +141,10 @@ Expected<void, ShellError> GtkShell::open_window(const WindowSettings& w) {
     gtk_window_set_icon(win, pb.get());
   }
 
+  GObjectOwner<WebKitUserContentManager> content = content_manager();
   // Floating, and sunk by the window it is added to.
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                               "user-content-manager", content_.get(), nullptr));
+                                               "user-content-manager", content.get(), nullptr));
   WebKitSettings* s = webkit_web_view_get_settings(webview);
   webkit_settings_set_enable_developer_extras(s, w.devtools.value_or(false));
   webkit_settings_set_enable_javascript(s, !w.javascriptDisabled);
@@ -148,7 +156,7 @@ Expected<void, ShellError> GtkShell::open_window(const WindowSettings& w) {
   }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
 
-  windows_.push_back(ShellWindow{w.label, window, webview, page_address(w.url, kAssetOrigin)});
+  windows_.push_back(ShellWindow{w.label, window, webview, std::move(content), page_address(w.url, kAssetOrigin)});
   g_signal_connect(window, "destroy", G_CALLBACK(&GtkShell::on_window_destroyed), this);
   g_signal_connect(webview, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
 
@@ -169,17 +177,27 @@ void GtkShell::run_event_loop() {
 void GtkShell::on_window_destroyed(GtkWidget* widget, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   auto& list = shell->windows_;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const ShellWindow& w) { return w.window == widget; }),
-             list.end());
-  if (list.empty() && shell->running_) gtk_main_quit();
+  const auto gone = std::find_if(list.begin(), list.end(), [&](const ShellWindow& w) { return w.window == widget; });
+  if (gone == list.end()) return;
+  WebKitWebView* view = gone->webview;  // destroyed with its window, after this handler
+  list.erase(gone);
+  if (!list.empty() || !shell->running_) return;
+  // The program ends with its last window, and its page's content process
+  // must end with it. Left to itself, that process notices the program's
+  // end only between two tasks of its page: one busy in a script lives on
+  // for seconds, a stopped one for good.
+  webkit_web_view_terminate_web_process(view);
+  gtk_main_quit();
 }
 
 // A killed or crashed content process leaves the view showing its last
 // frame, then nothing, for good: the page is loaded again from the start,
-// as a new start would show it, within the window's reload limit.
-void GtkShell::on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason, gpointer self) {
+// as a new start would show it, within the window's reload limit. A
+// process that the shell ended itself, as the program ends, is not.
+void GtkShell::on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason reason,
+                                         gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
-  if (!shell->running_) return;
+  if (!shell->running_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   for (auto& w : shell->windows_)
     if (w.webview == webview && w.reloads.allow(ReloadLimit::Clock::now()))
       webkit_web_view_load_uri(webview, w.address.c_str());
@@ -218,15 +236,24 @@ void GtkShell::on_call_request(WebKitURISchemeRequest* request, gpointer self) {
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
-void GtkShell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+void GtkShell::on_call_message(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  const GTextOwner text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
-  const std::string message = text ? text.get() : "";
-  // Every window's web view shares the one content manager, and its message
-  // signal does not say which view sent the message: the first window's
-  // view is taken as the caller.
-  WebKitWebView* view = shell->windows_.empty() ? nullptr : shell->windows_.front().webview;
+  // A string is taken with its length: a C string would end at the first
+  // zero byte and hand the reader only the part before it.
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    const GBytesOwner bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
+    if (data) message.assign(data, size);
+  } else if (const GTextOwner text(jsc_value_to_json(value, 0)); text) {
+    message = text.get();
+  }
+  // The manager is the sending view's own: the answer goes back to that view.
+  WebKitWebView* view = nullptr;
+  for (const auto& w : shell->windows_)
+    if (w.content.get() == content) view = w.webview;
   auto reply = shell->bridge_->handle_message(message, shell->caller_of(view));
   if (reply && view)
     webkit_web_view_evaluate_javascript(view, reply->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);

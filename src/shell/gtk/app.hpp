@@ -24,6 +24,7 @@ struct ShellWindow {
   std::string label;
   GtkWidget* window = nullptr;  // owned by GTK while it is shown
   WebKitWebView* webview = nullptr;
+  GObjectOwner<WebKitUserContentManager> content;  // the view's own: its messages name it
   std::string address;  // the page it loads at start, and again after its content process ended
   ReloadLimit reloads = page_reload_limit();
 };
@@ -52,12 +53,12 @@ class GtkShell : public ShellBackend {
   static void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason, gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer);
   CallingWebview caller_of(WebKitWebView* webview) const;
+  GObjectOwner<WebKitUserContentManager> content_manager();
 
   ShellBuilder builder_;
   AppDefinition definition_;
   std::unique_ptr<CallBridge> bridge_;
   GObjectOwner<WebKitWebContext> context_;
-  GObjectOwner<WebKitUserContentManager> content_;
   std::vector<ShellWindow> windows_;
   bool running_ = false;
 };
