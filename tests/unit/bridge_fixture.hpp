@@ -25,6 +25,8 @@ struct EndpointSet {
   BridgeEndpoints endpoints;
 };
 
+inline void PrintTo(const EndpointSet& set, std::ostream* os) { *os << set.backend; }
+
 inline std::vector<EndpointSet> endpoint_sets() {
   return {{"gtk", gtk::bridge_endpoints()}, {"win32", win32::bridge_endpoints()}};
 }
