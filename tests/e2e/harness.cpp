@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -196,7 +197,29 @@ constexpr unsigned kShownStates = GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_
                                   GDK_WINDOW_STATE_STICKY | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ABOVE |
                                   GDK_WINDOW_STATE_BELOW;
 
-WindowState window_state(const orvane::gtk::ShellWindow& w) {
+// A window of the shell as the harness sees it from outside: GTK's
+// top-level window and the web view that fills it.
+struct ShownWindow {
+  GtkWidget* window = nullptr;
+  WebKitWebView* webview = nullptr;
+};
+
+// The shell's windows, as GTK lists its top-level windows: each that holds a
+// web view. (Menus and tooltips are top-level windows of another type.)
+std::vector<ShownWindow> shell_windows() {
+  std::vector<ShownWindow> out;
+  GList* all = gtk_window_list_toplevels();  // the windows are not referenced, the list is ours
+  for (GList* l = all; l; l = l->next) {
+    GtkWindow* w = GTK_WINDOW(l->data);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+    if (gtk_window_get_window_type(w) == GTK_WINDOW_TOPLEVEL && child && WEBKIT_IS_WEB_VIEW(child))
+      out.push_back({GTK_WIDGET(w), WEBKIT_WEB_VIEW(child)});
+  }
+  g_list_free(all);
+  return out;
+}
+
+WindowState window_state(const ShownWindow& w) {
   WindowState s;
   gtk_window_get_size(GTK_WINDOW(w.window), &s.width, &s.height);
   gtk_window_get_position(GTK_WINDOW(w.window), &s.x, &s.y);
@@ -227,6 +250,7 @@ struct Run {
   std::vector<std::unique_ptr<Load>> loads;
   StderrCapture* capture = nullptr;
   GtkShell* shell = nullptr;
+  ShownWindow main;  // the definition's window, which the script runs in
   std::string key;
   bool started = false;
   bool finished = false;
@@ -263,18 +287,17 @@ void report_and_quit(Run& run) {
   run.status = failed == 0 ? 0 : 1;
   run.finished = true;
   // Closing the last window ends the shell's loop.
-  for (const auto& w : run.shell->windows()) gtk_widget_destroy(w.window);
+  for (const auto& w : shell_windows()) gtk_widget_destroy(w.window);
 }
 
 // The checks the harness makes itself once the script has finished.
 void finish_checks(Run& run) {
-  const auto& windows = run.shell->windows();
-  if (!windows.empty()) {
-    const WindowState after = window_state(windows.front());
+  {
+    const WindowState after = window_state(run.main);
     add_case(run, "the window keeps its place, size and state while the script runs", after == run.before,
              "before " + run.before.text() + ", after " + after.text());
     add_case(run, "the web view's developer tools are off",
-             !webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(windows.front().webview)),
+             !webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(run.main.webview)),
              "enable-developer-extras is on");
   }
   const std::string results = run.cases.dump();
@@ -330,14 +353,14 @@ json script_args(const Run& run) {
             {"channelFetch", b::kChannelFetchCommand}}}};
 }
 
-bool window_shown(const orvane::gtk::ShellWindow& w) {
+bool window_shown(const ShownWindow& w) {
   GdkWindow* g = gtk_widget_get_window(w.window);
   return g && gdk_window_is_viewable(g) && !(gdk_window_get_state(g) & GDK_WINDOW_STATE_WITHDRAWN);
 }
 
 void start_script(Run& run) {
-  WebKitWebView* view = run.shell->windows().front().webview;
-  run.before = window_state(run.shell->windows().front());
+  WebKitWebView* view = run.main.webview;
+  run.before = window_state(run.main);
 
   std::string body = std::string("const HARNESS = ") + json(kHarnessHandler).dump() + ";\n" + kPrelude +
                      read_file(ORVANE_PAGE_HELPERS) + kTestOpening + read_file(run.options.test_path) + kPostlude;
@@ -356,7 +379,7 @@ void start_script(Run& run) {
 gboolean start_when_shown(gpointer data) {
   auto& run = *static_cast<Run*>(data);
   if (run.finished) return G_SOURCE_REMOVE;
-  if (!window_shown(run.shell->windows().front())) return G_SOURCE_CONTINUE;
+  if (!window_shown(run.main)) return G_SOURCE_CONTINUE;
   start_script(run);
   return G_SOURCE_REMOVE;
 }
@@ -429,15 +452,26 @@ void open_second_window(Run& run, std::string body, WebKitScriptMessageReply* re
   run.second->settings.label = "second";
   run.second->body = std::move(body);
   run.second->reply = webkit_script_message_reply_ref(reply);
+  const std::vector<ShownWindow> before = shell_windows();
   if (!run.shell->open_window(run.second->settings)) {
     webkit_script_message_reply_return_error_message(reply, "the shell opened no second window");
     webkit_script_message_reply_unref(run.second->reply);
     run.second.reset();
     return;
   }
-  const orvane::gtk::ShellWindow& w = run.shell->windows().back();
-  run.second->window = w.window;
-  g_signal_connect(w.webview, "load-changed", G_CALLBACK(on_second_load_changed), &run);
+  // The shell's window that was not there before.
+  ShownWindow opened;
+  for (const auto& w : shell_windows())
+    if (std::none_of(before.begin(), before.end(), [&](const ShownWindow& b) { return b.window == w.window; }))
+      opened = w;
+  if (!opened.window) {
+    webkit_script_message_reply_return_error_message(reply, "the second window is not among GTK's windows");
+    webkit_script_message_reply_unref(run.second->reply);
+    run.second.reset();
+    return;
+  }
+  run.second->window = opened.window;
+  g_signal_connect(opened.webview, "load-changed", G_CALLBACK(on_second_load_changed), &run);
 }
 
 gboolean on_harness_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -481,11 +515,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   run.shell = shell->get();
-  if (auto opened = orvane::open_windows(*run.shell); !opened || run.shell->windows().empty()) {
-    capture.write_real("e2e_harness: the shell opened no window\n");
+  const std::vector<ShownWindow> opened =
+      orvane::open_windows(*run.shell) ? shell_windows() : std::vector<ShownWindow>{};
+  if (opened.size() != 1) {
+    capture.write_real("e2e_harness: the shell opened " + std::to_string(opened.size()) + " windows, not one\n");
     return 2;
   }
-  WebKitWebView* view = run.shell->windows().front().webview;
+  run.main = opened.front();
+  WebKitWebView* view = run.main.webview;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   const std::string signal = std::string("script-message-with-reply-received::") + kHarnessHandler;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_harness_message), &run);

@@ -118,6 +118,14 @@ std::optional<orvane::InvokeCall> call_in_tree(const nlohmann::json& m) {
   return call;
 }
 
+// The call in a message, by the reader's two steps (its parts, then the
+// call), as the bridge reads one whose key is right.
+orvane::Expected<orvane::InvokeCall, orvane::bridge::UnreadableCall> read_message(std::string_view message) {
+  auto parts = orvane::bridge::read_message_parts(message);
+  if (!parts) return orvane::unexpected(std::move(parts.error()));
+  return orvane::bridge::message_call(std::move(*parts));
+}
+
 // The reader's verdict on a message agrees with a parser's: on the syntax
 // (within the depth limit; a byte-order mark or a zero byte, where the
 // parser stops, are refused), and on the call it finds in a readable one.
@@ -128,7 +136,7 @@ void check_reading(const std::string& message) {
   if (syntax != JsonSyntax::too_deep)
     check((syntax == JsonSyntax::ok) == (!refused && nlohmann::json::accept(message)),
           "the reader and the parser disagree on the syntax");
-  auto read = orvane::bridge::read_message_call(message);
+  auto read = read_message(message);
   if (syntax == JsonSyntax::too_deep) {
     check(!read && read.error().reason == "the message is nested too deeply", "a message nested too deeply was read");
     return;
@@ -194,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(script->starts_with("window.__ORVANE_INTERNALS__.runCallback(") || script->starts_with("console.error("),
             "a message answered with an unknown script");
     check_reading(message);
-    if (auto call = bridge::read_message_call(message); call)
+    if (auto call = read_message(message); call)
       check(answered == (call->key == kKey),
             "a readable message was dropped with the right key, or answered without it");
     else

@@ -32,10 +32,10 @@ TEST(BackendEndpointsWin32, EachFilterCoversItsOwnOriginOnly) {
     return uri.starts_with(filter.substr(0, filter.size() - 1));
   };
   const std::string app = win32::kAssetOrigin, call = win32::kCallOrigin;
-  for (const std::string& path : {"/", "/app.js", "/styles.css?v=2#top"}) {
-    EXPECT_TRUE(covers(win32::kAssetFilter, app + path)) << path;
-    EXPECT_TRUE(covers(win32::kCallFilter, call + path)) << path;
-    EXPECT_FALSE(covers(win32::kAssetFilter, call + path)) << path;
-    EXPECT_FALSE(covers(win32::kCallFilter, app + path)) << path;
+  for (const std::string_view path : {"/", "/app.js", "/styles.css?v=2#top"}) {
+    EXPECT_TRUE(covers(win32::kAssetFilter, app + std::string(path))) << path;
+    EXPECT_TRUE(covers(win32::kCallFilter, call + std::string(path))) << path;
+    EXPECT_FALSE(covers(win32::kAssetFilter, call + std::string(path))) << path;
+    EXPECT_FALSE(covers(win32::kCallFilter, app + std::string(path))) << path;
   }
 }

@@ -436,9 +436,10 @@ TEST_P(BridgeMessage, WhatTheReaderAccepts) {
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command my_command not found\");")
       << escaped;
 
-  auto call = bridge::read_message_call(message_json("plugin:x|y", "K", {{"A", "1"}}).dump());
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->cmd, "plugin:x|y");
-  EXPECT_EQ(call->key, "K");
-  EXPECT_EQ(call->headers, (std::vector<HttpHeader>{{"A", "1"}}));
+  auto parts = bridge::read_message_parts(message_json("plugin:x|y", "K", {{"A", "1"}}).dump());
+  ASSERT_TRUE(parts);
+  const InvokeCall call = bridge::message_call(std::move(*parts));
+  EXPECT_EQ(call.cmd, "plugin:x|y");
+  EXPECT_EQ(call.key, "K");
+  EXPECT_EQ(call.headers, (std::vector<HttpHeader>{{"A", "1"}}));
 }

@@ -212,10 +212,4 @@ InvokeCall message_call(MessageCall message) {
   return call;
 }
 
-Expected<InvokeCall, UnreadableCall> read_message_call(std::string_view message) {
-  auto m = read_message_parts(message);
-  if (!m) return unexpected(std::move(m.error()));
-  return message_call(std::move(*m));
-}
-
 }  // namespace orvane::bridge

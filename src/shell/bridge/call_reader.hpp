@@ -39,7 +39,4 @@ Expected<MessageCall, UnreadableCall> read_message_parts(std::string_view messag
 // in the options on this channel.
 InvokeCall message_call(MessageCall message);
 
-// Both steps at once.
-Expected<InvokeCall, UnreadableCall> read_message_call(std::string_view message);
-
 }  // namespace orvane::bridge

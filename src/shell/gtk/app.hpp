@@ -41,9 +41,6 @@ class GtkShell : public ShellBackend {
   bool has_open_windows() const override { return !windows_.empty(); }
   void run_event_loop() override;
 
-  const std::vector<ShellWindow>& windows() const { return windows_; }
-  CallBridge& bridge() { return *bridge_; }
-
  private:
   GtkShell(ShellBuilder&& builder, AppDefinition&& definition);
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
