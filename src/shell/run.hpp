@@ -1,14 +1,15 @@
 // The shell's entry and its one run flow: build the backend from the builder
 // and the definition, open the windows of the definition, tell the asset
-// table of the start and run the event loop. The flow is written once
-// (shell_run.cpp); a backend supplies only the hooks of ShellBackend and its
+// table of the start and run the event loop. The flow is written once: its
+// steps (open_windows, run_until_last_window_closes) are in run.cpp, and
+// shell_run.cpp, linked into the program only, chains them with the end of
+// the process. A backend supplies only the hooks of ShellBackend and its
 // create_backend.
 #pragma once
 #include <memory>
 #include <string>
 
 #include "portable/expected.hpp"
-#include "shell/app_handle.hpp"
 #include "shell/builder.hpp"
 
 namespace orvane {
@@ -23,7 +24,7 @@ struct ShellError {
 };
 
 // What a backend (GTK, Win32) does for the flow, on the thread that runs it.
-class ShellBackend : public AppHandle {
+class ShellBackend {
  public:
   virtual ~ShellBackend() = default;
   virtual const AppDefinition& definition() const = 0;

@@ -238,19 +238,5 @@ TEST(AssetServing, SniffedSignatureWinsOverTheNameExceptForSvg) {
   EXPECT_EQ(get(table, "app://localhost/x.txt").header("content-type"), "text/xml");
 }
 
-TEST(AssetLookup, PolicyTextOnlyForPages) {
-  const AssetTable table = embedded_asset_table();
-  const std::optional<std::string> policy = "default-src 'self'";
-  auto page = asset_lookup(table, "/", policy);
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->csp, policy);
-  auto style = asset_lookup(table, "/styles.css", policy);
-  ASSERT_TRUE(style);
-  EXPECT_FALSE(style->csp);
-  auto plain = asset_lookup(table, "/");
-  ASSERT_TRUE(plain);
-  EXPECT_FALSE(plain->csp);
-}
-
 }  // namespace
 }  // namespace orvane

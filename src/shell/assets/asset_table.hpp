@@ -27,7 +27,7 @@ struct PageDigests {
   std::span<const ScriptDigest> digests;
 };
 
-class AppHandle;  // the running application, as the shell hands it to on_start
+class ShellBackend;  // the running application, as the shell hands it to on_start
 
 class AssetTable {
  public:
@@ -36,8 +36,11 @@ class AssetTable {
                        std::span<const PageDigests> page_digests)
       : files_(files), global_digests_(global_digests), page_digests_(page_digests) {}
 
-  // Called once by the shell after it has created the windows; does nothing.
-  void on_start(AppHandle&) const {}
+  // Called once by the shell after it has created the windows, with the
+  // running application. It does nothing: the table holds no state to set
+  // up. It stays as the one moment at which the shell tells its content of
+  // the start.
+  void on_start(const ShellBackend&) const {}
 
   // The file stored under exactly this key, decompressed afresh into a new
   // buffer; nothing for an unknown key or a stream that does not decode.

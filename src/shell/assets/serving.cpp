@@ -5,8 +5,7 @@
 
 namespace orvane {
 
-Expected<AssetLookup, std::string> asset_lookup(const AssetTable& table, std::string_view raw_path,
-                                                const std::optional<std::string>& csp) {
+Expected<AssetLookup, std::string> asset_lookup(const AssetTable& table, std::string_view raw_path) {
   const std::string path = normalise_request_path(raw_path);
   // Any path that names no file gets the page, so that the page's own
   // addresses (and a mistyped one) still open it.
@@ -16,14 +15,14 @@ Expected<AssetLookup, std::string> asset_lookup(const AssetTable& table, std::st
     std::optional<std::vector<std::uint8_t>> bytes = table.fetch(key);
     if (!bytes) continue;
     AssetLookup found;
-    const bool html = key.ends_with(".html");
-    if (html) {
+    // A page is text: it is served as valid UTF-8. (With a content security
+    // policy in the settings, this is where it would be applied to the page.)
+    if (key.ends_with(".html")) {
       std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
       if (!is_valid_utf8(raw)) {
         std::string text = utf8_with_replacement(raw);
         bytes->assign(text.begin(), text.end());
       }
-      found.csp = csp;
     }
     found.content_type = choose_content_type(path, *bytes);
     found.bytes = std::move(*bytes);

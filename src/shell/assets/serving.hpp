@@ -16,13 +16,15 @@ namespace orvane {
 struct AssetLookup {
   std::vector<std::uint8_t> bytes;
   std::string content_type;
-  std::optional<std::string> csp;  // a policy header text; never produced without a policy
+  // A policy header text for a page. The lookup produces one only from a
+  // content security policy of the security settings, and those carry none:
+  // the part stays so that the answer's form is complete, and is empty.
+  std::optional<std::string> csp;
 };
 
 // Normalises the raw request path, walks the candidates and picks the
 // content type. The error text is "asset not found: " + path.
-Expected<AssetLookup, std::string> asset_lookup(const AssetTable& table, std::string_view raw_path,
-                                                const std::optional<std::string>& csp = std::nullopt);
+Expected<AssetLookup, std::string> asset_lookup(const AssetTable& table, std::string_view raw_path);
 
 // The answer to one request. origin is the scheme, "://" and the host, with
 // no trailing "/" ("app://localhost" on Linux, "http://app.localhost" on Windows).

@@ -64,7 +64,7 @@ CallAnswer dispatch_builtin(const CommandName& name, const InvokeCall& call) {
 CallBridge::CallBridge(const PermissionAuthority& authority, std::string invocation_key, BridgeEndpoints endpoints)
     : authority_(authority), key_(std::move(invocation_key)), endpoints_(std::move(endpoints)) {}
 
-std::optional<CallAnswer> CallBridge::permission_check(const InvokeCall& call, const CallingWebview& caller) {
+std::optional<CallAnswer> CallBridge::permission_check(const InvokeCall& call, const CallingWebview& caller) const {
   if (!same_key(call.key, key_)) {
     write_stderr("orvane: dropped a page-to-native call with a wrong invocation key\n");
     return std::nullopt;
@@ -73,12 +73,10 @@ std::optional<CallAnswer> CallBridge::permission_check(const InvokeCall& call, c
                            .webview_label = caller.webview_label,
                            .local = on_origin(caller.url, endpoints_.local_origin),
                            .url = caller.url};
-  bool access = false, governed = false;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    access = has_access(authority_, call.cmd, who);
-    governed = authority_.app_commands_governed();
-  }
+  // No lock around the lookup: the authority is never changed after it is
+  // built, and every call is checked on the thread that runs the windows.
+  const bool access = has_access(authority_, call.cmd, who);
+  const bool governed = authority_.app_commands_governed();
   const CommandName name = classify(call.cmd);
   if ((name.builtin || governed) && call.cmd != bridge::kChannelFetchCommand && !access)
     return bridge::failure_answer("Command " + call.cmd + " not allowed by ACL");
@@ -87,7 +85,7 @@ std::optional<CallAnswer> CallBridge::permission_check(const InvokeCall& call, c
   return bridge::failure_answer("Command " + call.cmd + " not found");
 }
 
-std::optional<WebResponse> CallBridge::handle_request(const WebRequest& request, const CallingWebview& caller) {
+std::optional<WebResponse> CallBridge::handle_request(const WebRequest& request, const CallingWebview& caller) const {
   if (equals_ignore_case(request.method, "OPTIONS")) return bridge::preflight_response(request, endpoints_);
   if (!equals_ignore_case(request.method, "POST"))
     return bridge::unreadable_response(405, "Method Not Allowed", "calls are sent with POST", endpoints_);
@@ -101,7 +99,7 @@ std::optional<WebResponse> CallBridge::handle_request(const WebRequest& request,
   return bridge::answer_response(*answer, endpoints_);
 }
 
-std::optional<std::string> CallBridge::handle_message(std::string_view message, const CallingWebview& caller) {
+std::optional<std::string> CallBridge::handle_message(std::string_view message, const CallingWebview& caller) const {
   auto read = bridge::read_message_parts(message);
   if (!read) return bridge::unreadable_script("cannot read the call: " + read.error().reason);
   // Only a call that will not be dropped has its command and options

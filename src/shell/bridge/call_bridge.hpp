@@ -2,7 +2,6 @@
 // the two channels a call arrives on, and the check every call passes.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,20 +51,19 @@ class CallBridge {
   std::string page_script() const;
 
   // The per-call check and dispatch; nothing when the call is dropped.
-  std::optional<CallAnswer> permission_check(const InvokeCall& call, const CallingWebview& caller);
+  std::optional<CallAnswer> permission_check(const InvokeCall& call, const CallingWebview& caller) const;
 
   // Request channel: nothing when the call is dropped unanswered.
-  std::optional<WebResponse> handle_request(const WebRequest& request, const CallingWebview& caller);
+  std::optional<WebResponse> handle_request(const WebRequest& request, const CallingWebview& caller) const;
 
   // Message channel: the script to run in the page (a callback or a console
   // error), or nothing when the call is dropped.
-  std::optional<std::string> handle_message(std::string_view message, const CallingWebview& caller);
+  std::optional<std::string> handle_message(std::string_view message, const CallingWebview& caller) const;
 
  private:
   const PermissionAuthority& authority_;
   std::string key_;
   BridgeEndpoints endpoints_;
-  std::mutex lock_;  // the shell's lock on the authority
 };
 
 }  // namespace orvane
