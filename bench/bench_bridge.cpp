@@ -43,7 +43,7 @@ struct Fixture {
 constexpr const char* kBackends[] = {"gtk", "win32"};
 
 Fixture& fixture(int backend) {
-  static Fixture gtk_set(gtk::bridge_endpoints()), win32_set(win32::bridge_endpoints());
+  static Fixture gtk_set(GtkEndpoints::bridge()), win32_set(Win32Endpoints::bridge());
   return backend == 0 ? gtk_set : win32_set;
 }
 
@@ -70,16 +70,16 @@ WebRequest request(int backend, const std::string& key, const std::string& body)
   r.method = "POST";
   r.uri = fixture(backend).endpoints.call_origin + "/plugin%3Awindow%7Ctoggle_maximize";
   r.headers = {{"Content-Type", "application/json"},
-               {std::string(bridge::kKeyHeader), key},
-               {std::string(bridge::kCallbackHeader), "1"},
-               {std::string(bridge::kErrorHeader), "2"}};
+               {std::string(kKeyHeader), key},
+               {std::string(kCallbackHeader), "1"},
+               {std::string(kErrorHeader), "2"}};
   r.body.assign(body.begin(), body.end());
   return r;
 }
 
 std::string message(const std::string& key, const std::string& payload) {
-  return "{\"cmd\":" + bridge::json_string(kCommand) + ",\"callback\":1,\"error\":2,\"payload\":" + payload +
-         ",\"options\":{\"headers\":{}},\"key\":" + bridge::json_string(key) + "}";
+  return "{\"cmd\":" + json_string(kCommand) + ",\"callback\":1,\"error\":2,\"payload\":" + payload +
+         ",\"options\":{\"headers\":{}},\"key\":" + json_string(key) + "}";
 }
 
 void on_request(benchmark::State& state, int backend, bool genuine, bool big) {

@@ -71,9 +71,9 @@ namespace {
 // SetThreadDescription exists from Windows 10 1607 on; older systems skip
 // the naming.
 void name_current_thread(const std::string& name) {
-  auto fn = win32::system_function(win32::symbols::kSetThreadDescription);
+  auto fn = system_function(symbols::kSetThreadDescription);
   if (!fn) return;
-  fn(GetCurrentThread(), win32::to_wide(name).c_str());
+  fn(GetCurrentThread(), to_wide(name).c_str());
 }
 
 DWORD WINAPI thread_main(LPVOID arg) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::win32 {
+namespace orvane {
 
 inline std::wstring to_wide(std::string_view s) {
   if (s.empty()) return {};
@@ -84,4 +84,4 @@ inline constexpr SystemSymbol<HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD)> kDw
 inline constexpr SystemSymbol<LONG(WINAPI*)(PRTL_OSVERSIONINFOW)> kRtlGetVersion{L"ntdll.dll", "RtlGetVersion"};
 
 }  // namespace symbols
-}  // namespace orvane::win32
+}  // namespace orvane

@@ -41,7 +41,7 @@
 #include <string>
 
 #include "shell/bridge/wire.hpp"
-#include "shell/gtk/endpoints.hpp"
+#include "shell/bridge/endpoints.hpp"
 
 namespace {
 
@@ -69,11 +69,11 @@ std::string quoted(std::string_view text) {
 
 // What the script knows of the call bridge on this backend.
 std::string wire_prelude() {
-  namespace b = orvane::bridge;
-  namespace g = orvane::gtk;
-  return "const wire = {callOrigin: " + quoted(g::kCallOrigin) + ", messageHandler: " + quoted(g::kMessageHandler) +
-         ", keyHeader: " + quoted(b::kKeyHeader) + ", callbackHeader: " + quoted(b::kCallbackHeader) +
-         ", errorHeader: " + quoted(b::kErrorHeader) + "};\n";
+  using orvane::GtkEndpoints;
+  return "const wire = {callOrigin: " + quoted(GtkEndpoints::call_origin) +
+         ", messageHandler: " + quoted(GtkEndpoints::message_handler) + ", keyHeader: " + quoted(orvane::kKeyHeader) +
+         ", callbackHeader: " + quoted(orvane::kCallbackHeader) + ", errorHeader: " + quoted(orvane::kErrorHeader) +
+         "};\n";
 }
 
 // One line, newlines in the text written as spaces.

@@ -336,21 +336,20 @@ void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 json script_args(const Run& run) {
-  namespace b = orvane::bridge;
   json files = json::object();
   for (const auto& [name, content] : run.options.files) files[name] = content;
-  return {{"origin", orvane::gtk::kAssetOrigin},
+  return {{"origin", orvane::GtkEndpoints::asset_origin},
           {"files", files},
           {"wire",
-           {{"callOrigin", orvane::gtk::kCallOrigin},
-            {"messageHandler", orvane::gtk::kMessageHandler},
-            {"internals", b::kInternalsObject},
-            {"keyHeader", b::kKeyHeader},
-            {"callbackHeader", b::kCallbackHeader},
-            {"errorHeader", b::kErrorHeader},
-            {"responseHeader", b::kResponseHeader},
-            {"channelHeader", b::kChannelHeader},
-            {"channelFetch", b::kChannelFetchCommand}}}};
+           {{"callOrigin", orvane::GtkEndpoints::call_origin},
+            {"messageHandler", orvane::GtkEndpoints::message_handler},
+            {"internals", orvane::kInternalsObject},
+            {"keyHeader", orvane::kKeyHeader},
+            {"callbackHeader", orvane::kCallbackHeader},
+            {"errorHeader", orvane::kErrorHeader},
+            {"responseHeader", orvane::kResponseHeader},
+            {"channelHeader", orvane::kChannelHeader},
+            {"channelFetch", orvane::kChannelFetchCommand}}}};
 }
 
 bool window_shown(const ShownWindow& w) {
@@ -403,7 +402,7 @@ void on_resource_failed(WebKitWebResource*, GError*, gpointer data) { static_cas
 void on_resource_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request, gpointer data) {
   auto& run = *static_cast<Run*>(data);
   const char* uri = webkit_uri_request_get_uri(request);
-  if (!uri || !std::string_view(uri).starts_with(orvane::gtk::kCallOrigin)) return;
+  if (!uri || !std::string_view(uri).starts_with(orvane::GtkEndpoints::call_origin)) return;
   run.loads.push_back(std::make_unique<Load>());
   Load* load = run.loads.back().get();
   load->uri = uri;

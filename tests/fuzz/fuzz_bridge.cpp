@@ -120,18 +120,18 @@ std::optional<orvane::InvokeCall> call_in_tree(const nlohmann::json& m) {
 
 // The call in a message, by the reader's two steps (its parts, then the
 // call), as the bridge reads one whose key is right.
-orvane::Expected<orvane::InvokeCall, orvane::bridge::UnreadableCall> read_message(std::string_view message) {
-  auto parts = orvane::bridge::read_message_parts(message);
+orvane::Expected<orvane::InvokeCall, orvane::UnreadableCall> read_message(std::string_view message) {
+  auto parts = orvane::read_message_parts(message);
   if (!parts) return orvane::unexpected(std::move(parts.error()));
-  return orvane::bridge::message_call(std::move(*parts));
+  return orvane::message_call(std::move(*parts));
 }
 
 // The reader's verdict on a message agrees with a parser's: on the syntax
 // (within the depth limit; a byte-order mark or a zero byte, where the
 // parser stops, are refused), and on the call it finds in a readable one.
 void check_reading(const std::string& message) {
-  using orvane::bridge::JsonSyntax;
-  const JsonSyntax syntax = orvane::bridge::scan_json(message, 128);
+  using orvane::JsonSyntax;
+  const JsonSyntax syntax = orvane::scan_json(message, 128);
   const bool refused = message.starts_with("\xEF\xBB\xBF") || message.find('\0') != std::string::npos;
   if (syntax != JsonSyntax::too_deep)
     check((syntax == JsonSyntax::ok) == (!refused && nlohmann::json::accept(message)),
@@ -163,14 +163,14 @@ void orvane::write_stderr(std::string_view text) { g_stderr.append(text); }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvane;
   static const PermissionAuthority authority(build_permission_catalogue(), PermissionSet{});
-  static CallBridge gtk_bridge(authority, kKey, gtk::bridge_endpoints());
-  static CallBridge win32_bridge(authority, kKey, win32::bridge_endpoints());
+  static CallBridge gtk_bridge(authority, kKey, GtkEndpoints::bridge());
+  static CallBridge win32_bridge(authority, kKey, Win32Endpoints::bridge());
   g_stderr.clear();
 
   FuzzedDataProvider in(data, size);
   const int channel = in.ConsumeIntegralInRange<int>(0, 3);
   const auto caller_byte = in.ConsumeIntegral<std::uint8_t>();
-  const BridgeEndpoints endpoints = caller_byte & 2 ? win32::bridge_endpoints() : gtk::bridge_endpoints();
+  const BridgeEndpoints endpoints = caller_byte & 2 ? Win32Endpoints::bridge() : GtkEndpoints::bridge();
   CallBridge& bridge = caller_byte & 2 ? win32_bridge : gtk_bridge;
   const CallingWebview caller{"main", "main", caller_byte & 1 ? endpoints.local_origin + "/index.html" : part(in, 64)};
   bool answered = false;
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto response = bridge.handle_request(request, caller);
     answered = response.has_value();
     if (response && response->status != 204) {
-      auto kind = response->header(bridge::kResponseHeader);
+      auto kind = response->header(kResponseHeader);
       check(kind == "ok" || kind == "error", "an answer without its kind");
       check(kind == "error", "a call succeeded with nothing granted");
       check(nlohmann::json::accept(response->body.begin(), response->body.end()), "an answer body that is not JSON");
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "an answer the page cannot read");
     }
     // The reader on its own agrees with what reached the check.
-    if (auto call = bridge::read_request_call(request); call && equals_ignore_case(request.method, "POST"))
+    if (auto call = read_request_call(request); call && equals_ignore_case(request.method, "POST"))
       check(answered == (call->key == kKey), "a readable call was dropped with the right key, or answered without it");
   } else if (channel == 1 || channel == 3) {
     const std::string message = channel == 3 ? structured_message(in) : with_key(in.ConsumeRemainingBytesAsString());

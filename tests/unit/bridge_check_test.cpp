@@ -21,7 +21,7 @@ struct Row {
 
 std::vector<HttpHeader> channel_headers(const Row& row) {
   if (!row.channel) return {};
-  return {{std::string(bridge::kChannelHeader), *row.channel}};
+  return {{std::string(kChannelHeader), *row.channel}};
 }
 
 const std::vector<Row>& rows() {
@@ -75,10 +75,10 @@ TEST_P(BridgeCheck, EveryCallAndItsAnswer) {
     auto response = h.bridge.handle_request(h.request(row.cmd, h.key, channel_headers(row)), h.page());
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
-    EXPECT_EQ(response->header(bridge::kResponseHeader), "error");
+    EXPECT_EQ(response->header(kResponseHeader), "error");
     EXPECT_EQ(response->header("Content-Type"), "application/json");
     EXPECT_EQ(response->header("Access-Control-Allow-Origin"), h.endpoints.local_origin);
-    EXPECT_EQ(response->header("Access-Control-Expose-Headers"), bridge::kResponseHeader);
+    EXPECT_EQ(response->header("Access-Control-Expose-Headers"), kResponseHeader);
     EXPECT_EQ(body_text(*response), expected_json);
 
     auto script = h.bridge.handle_message(call_message(row.cmd, h.key, channel_headers(row)), h.page());
@@ -90,10 +90,10 @@ TEST_P(BridgeCheck, EveryCallAndItsAnswer) {
 TEST_P(BridgeCheck, ChannelNumberAsAJsonNumberOnTheMessageChannel) {
   Harness h(endpoints());
   auto m = message_json("plugin:__channel|fetch", h.key);
-  m["options"]["headers"][std::string(bridge::kChannelHeader)] = 7;
+  m["options"]["headers"][std::string(kChannelHeader)] = 7;
   EXPECT_EQ(h.bridge.handle_message(m.dump(), h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"data not found\");");
-  m["options"]["headers"][std::string(bridge::kChannelHeader)] = -1;
+  m["options"]["headers"][std::string(kChannelHeader)] = -1;
   EXPECT_EQ(h.bridge.handle_message(m.dump(), h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"missing channel id header\");");
 }

@@ -31,11 +31,11 @@ TEST(BackendEndpointsWin32, EachFilterCoversItsOwnOriginOnly) {
     EXPECT_TRUE(filter.ends_with("*")) << filter;
     return uri.starts_with(filter.substr(0, filter.size() - 1));
   };
-  const std::string app = win32::kAssetOrigin, call = win32::kCallOrigin;
+  const std::string app = Win32Endpoints::asset_origin, call = Win32Endpoints::call_origin;
   for (const std::string_view path : {"/", "/app.js", "/styles.css?v=2#top"}) {
-    EXPECT_TRUE(covers(win32::kAssetFilter, app + std::string(path))) << path;
-    EXPECT_TRUE(covers(win32::kCallFilter, call + std::string(path))) << path;
-    EXPECT_FALSE(covers(win32::kAssetFilter, call + std::string(path))) << path;
-    EXPECT_FALSE(covers(win32::kCallFilter, app + std::string(path))) << path;
+    EXPECT_TRUE(covers(Win32Endpoints::asset_filter, app + std::string(path))) << path;
+    EXPECT_TRUE(covers(Win32Endpoints::call_filter, call + std::string(path))) << path;
+    EXPECT_FALSE(covers(Win32Endpoints::asset_filter, call + std::string(path))) << path;
+    EXPECT_FALSE(covers(Win32Endpoints::call_filter, app + std::string(path))) << path;
   }
 }

@@ -28,7 +28,7 @@ struct EndpointSet {
 inline void PrintTo(const EndpointSet& set, std::ostream* os) { *os << set.backend; }
 
 inline std::vector<EndpointSet> endpoint_sets() {
-  return {{"gtk", gtk::bridge_endpoints()}, {"win32", win32::bridge_endpoints()}};
+  return {{"gtk", GtkEndpoints::bridge()}, {"win32", Win32Endpoints::bridge()}};
 }
 
 // A suite whose tests run once for each backend's endpoints.
@@ -76,9 +76,9 @@ struct Harness {
     r.uri = endpoints.call_origin + "/" + encode_component(cmd);
     r.headers = {{"Content-Type", "application/json"},
                  {"Origin", endpoints.local_origin},
-                 {std::string(bridge::kKeyHeader), std::string(sent_key)},
-                 {std::string(bridge::kCallbackHeader), "11"},
-                 {std::string(bridge::kErrorHeader), "12"}};
+                 {std::string(kKeyHeader), std::string(sent_key)},
+                 {std::string(kCallbackHeader), "11"},
+                 {std::string(kErrorHeader), "12"}};
     r.headers.insert(r.headers.end(), extra.begin(), extra.end());
     r.body.assign(body.begin(), body.end());
     return r;

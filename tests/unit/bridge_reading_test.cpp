@@ -33,7 +33,7 @@ void expect_unreadable(Harness& h, const WebRequest& request, int status, std::s
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the check ran";
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, status);
-  EXPECT_EQ(response->header(bridge::kResponseHeader), "error");
+  EXPECT_EQ(response->header(kResponseHeader), "error");
   EXPECT_EQ(response->header("Content-Type"), "application/json");
   EXPECT_EQ(response->header("Access-Control-Allow-Origin"), h.endpoints.local_origin);
   auto body = nlohmann::json::parse(body_text(*response), nullptr, false);
@@ -48,7 +48,7 @@ std::string message_with(const std::string& key, std::string_view part = {}, std
                                                             {"error", "12"},
                                                             {"payload", "null"},
                                                             {"options", "{\"headers\":{}}"},
-                                                            {"key", bridge::json_string(key)}};
+                                                            {"key", json_string(key)}};
   std::string m = "{";
   for (const auto& [name, value] : parts) {
     if (m.size() > 1) m += ',';
@@ -89,16 +89,14 @@ TEST_P(BridgeRequest, UnreadableCallsAreAnsweredWithTheReason) {
   };
   const std::string key = h.key;
   const std::vector<Case> cases = {
-      {"no key", [](WebRequest& r) { drop_header(r, bridge::kKeyHeader); }, 400, "missing Orvane-Invoke-Key header"},
-      {"no callback", [](WebRequest& r) { drop_header(r, bridge::kCallbackHeader); }, 400,
-       "missing Orvane-Callback header"},
-      {"no error callback", [](WebRequest& r) { drop_header(r, bridge::kErrorHeader); }, 400,
-       "missing Orvane-Error header"},
-      {"callback not a number", [](WebRequest& r) { set_header(r, bridge::kCallbackHeader, "x"); }, 400,
+      {"no key", [](WebRequest& r) { drop_header(r, kKeyHeader); }, 400, "missing Orvane-Invoke-Key header"},
+      {"no callback", [](WebRequest& r) { drop_header(r, kCallbackHeader); }, 400, "missing Orvane-Callback header"},
+      {"no error callback", [](WebRequest& r) { drop_header(r, kErrorHeader); }, 400, "missing Orvane-Error header"},
+      {"callback not a number", [](WebRequest& r) { set_header(r, kCallbackHeader, "x"); }, 400,
        "Orvane-Callback header is not an unsigned 32-bit number"},
-      {"callback too large", [](WebRequest& r) { set_header(r, bridge::kCallbackHeader, "4294967296"); }, 400,
+      {"callback too large", [](WebRequest& r) { set_header(r, kCallbackHeader, "4294967296"); }, 400,
        "Orvane-Callback header is not an unsigned 32-bit number"},
-      {"error callback negative", [](WebRequest& r) { set_header(r, bridge::kErrorHeader, "-1"); }, 400,
+      {"error callback negative", [](WebRequest& r) { set_header(r, kErrorHeader, "-1"); }, 400,
        "Orvane-Error header is not an unsigned 32-bit number"},
       {"no content type", [](WebRequest& r) { drop_header(r, "Content-Type"); }, 415, "no content type"},
       {"text body", [](WebRequest& r) { set_header(r, "Content-Type", "text/plain"); }, 415,
@@ -124,7 +122,7 @@ TEST_P(BridgeRequest, UnreadableCallsAreAnsweredWithTheReason) {
 TEST_P(BridgeRequest, AnUnreadableCallWithAWrongKeyIsStillAnsweredAsUnreadable) {
   Harness h(endpoints());
   WebRequest r = h.request("my_command", "not the key");
-  drop_header(r, bridge::kCallbackHeader);
+  drop_header(r, kCallbackHeader);
   expect_unreadable(h, r, 400, "missing Orvane-Callback header");
 }
 
@@ -170,7 +168,7 @@ TEST_P(BridgeRequest, WhatTheReaderAccepts) {
 TEST_P(BridgeRequest, ReadCallCarriesEveryPart) {
   const Harness h(endpoints());
   WebRequest r = h.request("plugin:window|set_title", "KEY", {{"Orvane-Channel-Id", "3"}}, "{\"title\":\"x\"}");
-  auto call = bridge::read_request_call(r);
+  auto call = read_request_call(r);
   ASSERT_TRUE(call);
   EXPECT_EQ(call->cmd, "plugin:window|set_title");
   EXPECT_EQ(call->key, "KEY");
@@ -197,19 +195,19 @@ TEST_P(BridgeRequest, PreflightLetsTheLocalPageSendItsHeaders) {
   EXPECT_EQ(response->header("Access-Control-Allow-Methods"), "POST");
   EXPECT_EQ(response->header("Access-Control-Allow-Headers"),
             "content-type,orvane-callback,orvane-error,orvane-invoke-key");
-  EXPECT_FALSE(response->header(bridge::kResponseHeader));
+  EXPECT_FALSE(response->header(kResponseHeader));
 }
 
 TEST_P(BridgeRequest, SuccessAnswersCarryTheOkKind) {
-  auto r = bridge::answer_response(CallAnswer{.ok = true, .json = "{\"v\":1}"}, endpoints());
+  auto r = answer_response(CallAnswer{.ok = true, .json = "{\"v\":1}"}, endpoints());
   EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.header(bridge::kResponseHeader), "ok");
+  EXPECT_EQ(r.header(kResponseHeader), "ok");
   EXPECT_EQ(r.header("Content-Type"), "application/json");
   EXPECT_EQ(body_text(r), "{\"v\":1}");
   InvokeCall call;
   call.callback = 5;
   call.error = 6;
-  EXPECT_EQ(bridge::answer_script(call, CallAnswer{.ok = true, .json = "[1]"}),
+  EXPECT_EQ(answer_script(call, CallAnswer{.ok = true, .json = "[1]"}),
             "window.__ORVANE_INTERNALS__.runCallback(5, [1]);");
 }
 
@@ -400,14 +398,14 @@ TEST_P(BridgeMessage, WhatIsJsonStaysReadable) {
 
   // The key is compared as it reads, however it is written; a part written
   // twice is the later one.
-  std::string escaped_key = bridge::json_string(h.key);
+  std::string escaped_key = json_string(h.key);
   escaped_key.replace(1, 1,
                       "\\u00" + std::string{"0123456789abcdef"[h.key[0] >> 4], "0123456789abcdef"[h.key[0] & 15]});
   EXPECT_EQ(send(h, message_with(h.key, "key", escaped_key)).script,
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");")
       << escaped_key;
   const std::string twice = message_with(wrong_key(h.key));
-  EXPECT_EQ(send(h, twice.substr(0, twice.size() - 1) + ",\"key\":" + bridge::json_string(h.key) + "}").script,
+  EXPECT_EQ(send(h, twice.substr(0, twice.size() - 1) + ",\"key\":" + json_string(h.key) + "}").script,
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
   EXPECT_EQ(send(h, message_with(h.key).insert(1, "\"key\":\"first\",")).script,
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
@@ -436,9 +434,9 @@ TEST_P(BridgeMessage, WhatTheReaderAccepts) {
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command my_command not found\");")
       << escaped;
 
-  auto parts = bridge::read_message_parts(message_json("plugin:x|y", "K", {{"A", "1"}}).dump());
+  auto parts = read_message_parts(message_json("plugin:x|y", "K", {{"A", "1"}}).dump());
   ASSERT_TRUE(parts);
-  const InvokeCall call = bridge::message_call(std::move(*parts));
+  const InvokeCall call = message_call(std::move(*parts));
   EXPECT_EQ(call.cmd, "plugin:x|y");
   EXPECT_EQ(call.key, "K");
   EXPECT_EQ(call.headers, (std::vector<HttpHeader>{{"A", "1"}}));

@@ -49,8 +49,8 @@ TEST_P(BridgeScript, CarriesTheKeyOnceAndTheEndpoints) {
   const std::string s = h.bridge.page_script();
   ASSERT_EQ(h.key.size(), 20u);
   EXPECT_EQ(occurrences(s, h.key), 1u);
-  EXPECT_EQ(occurrences(s, bridge::json_string(h.endpoints.call_origin)), 1u);
-  EXPECT_EQ(occurrences(s, "var handlerName = " + bridge::json_string(h.endpoints.message_handler_name) + ";"), 1u);
+  EXPECT_EQ(occurrences(s, json_string(h.endpoints.call_origin)), 1u);
+  EXPECT_EQ(occurrences(s, "var handlerName = " + json_string(h.endpoints.message_handler_name) + ";"), 1u);
   EXPECT_EQ(occurrences(s, "\"__ORVANE_INTERNALS__\""), 1u);
 }
 

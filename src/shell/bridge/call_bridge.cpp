@@ -47,16 +47,16 @@ CommandName classify(std::string_view full) {
 // Nothing in this application queues data for a page-side channel, so a
 // well-formed fetch finds nothing.
 CallAnswer channel_fetch(const InvokeCall& call) {
-  auto header = find_header(call.headers, bridge::kChannelHeader);
-  if (!header || !bridge::parse_u32_decimal(*header)) return bridge::failure_answer("missing channel id header");
-  return bridge::failure_answer("data not found");
+  auto header = find_header(call.headers, kChannelHeader);
+  if (!header || !parse_u32_decimal(*header)) return failure_answer("missing channel id header");
+  return failure_answer("data not found");
 }
 
 // The shell's modules carry out no native operation for a page in this
 // application; the channel module is the only one that answers.
 CallAnswer dispatch_builtin(const CommandName& name, const InvokeCall& call) {
-  if (name.module == bridge::kChannelModule && name.command == "fetch") return channel_fetch(call);
-  return bridge::failure_answer("Command " + std::string(name.command) + " not found");
+  if (name.module == kChannelModule && name.command == "fetch") return channel_fetch(call);
+  return failure_answer("Command " + std::string(name.command) + " not found");
 }
 
 }  // namespace
@@ -78,40 +78,40 @@ std::optional<CallAnswer> CallBridge::permission_check(const InvokeCall& call, c
   const bool access = has_access(authority_, call.cmd, who);
   const bool governed = authority_.app_commands_governed();
   const CommandName name = classify(call.cmd);
-  if ((name.builtin || governed) && call.cmd != bridge::kChannelFetchCommand && !access)
-    return bridge::failure_answer("Command " + call.cmd + " not allowed by ACL");
+  if ((name.builtin || governed) && call.cmd != kChannelFetchCommand && !access)
+    return failure_answer("Command " + call.cmd + " not allowed by ACL");
   if (name.builtin) return dispatch_builtin(name, call);
   // The application registers no command handler of its own.
-  return bridge::failure_answer("Command " + call.cmd + " not found");
+  return failure_answer("Command " + call.cmd + " not found");
 }
 
 std::optional<WebResponse> CallBridge::handle_request(const WebRequest& request, const CallingWebview& caller) const {
-  if (equals_ignore_case(request.method, "OPTIONS")) return bridge::preflight_response(request, endpoints_);
+  if (equals_ignore_case(request.method, "OPTIONS")) return preflight_response(request, endpoints_);
   if (!equals_ignore_case(request.method, "POST"))
-    return bridge::unreadable_response(405, "Method Not Allowed", "calls are sent with POST", endpoints_);
-  auto call = bridge::read_request_call(request);
+    return unreadable_response(405, "Method Not Allowed", "calls are sent with POST", endpoints_);
+  auto call = read_request_call(request);
   if (!call)
-    return bridge::unreadable_response(call.error().status,
-                                       call.error().status == 415 ? "Unsupported Media Type" : "Bad Request",
-                                       "cannot read the call: " + call.error().reason, endpoints_);
+    return unreadable_response(call.error().status,
+                               call.error().status == 415 ? "Unsupported Media Type" : "Bad Request",
+                               "cannot read the call: " + call.error().reason, endpoints_);
   auto answer = permission_check(*call, caller);
   if (!answer) return std::nullopt;
-  return bridge::answer_response(*answer, endpoints_);
+  return answer_response(*answer, endpoints_);
 }
 
 std::optional<std::string> CallBridge::handle_message(std::string_view message, const CallingWebview& caller) const {
-  auto read = bridge::read_message_parts(message);
-  if (!read) return bridge::unreadable_script("cannot read the call: " + read.error().reason);
+  auto read = read_message_parts(message);
+  if (!read) return unreadable_script("cannot read the call: " + read.error().reason);
   // Only a call that will not be dropped has its command and options
   // decoded; a dropped one costs no more than the reading.
   InvokeCall call;
   if (same_key(read->key, key_))
-    call = bridge::message_call(std::move(*read));
+    call = message_call(std::move(*read));
   else
     call.key = std::move(read->key);
   auto answer = permission_check(call, caller);
   if (!answer) return std::nullopt;
-  return bridge::answer_script(call, *answer);
+  return answer_script(call, *answer);
 }
 
 }  // namespace orvane

@@ -9,7 +9,7 @@
 #include "shell/bridge/wire.hpp"
 #include "shell/percent.hpp"
 
-namespace orvane::bridge {
+namespace orvane {
 namespace {
 
 using nlohmann::json;
@@ -212,4 +212,4 @@ InvokeCall message_call(MessageCall message) {
   return call;
 }
 
-}  // namespace orvane::bridge
+}  // namespace orvane

@@ -9,7 +9,7 @@
 #include "portable/expected.hpp"
 #include "shell/bridge/call_bridge.hpp"
 
-namespace orvane::bridge {
+namespace orvane {
 
 // Why a call could not be read, and the status its request is answered with.
 struct UnreadableCall {
@@ -39,4 +39,4 @@ Expected<MessageCall, UnreadableCall> read_message_parts(std::string_view messag
 // in the options on this channel.
 InvokeCall message_call(MessageCall message);
 
-}  // namespace orvane::bridge
+}  // namespace orvane

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace orvane::bridge {
+namespace orvane {
 namespace {
 
 // The readers below take the text from p (a token's first byte) to end
@@ -334,4 +334,4 @@ void append_utf8(std::string& out, std::uint32_t code) {
   }
 }
 
-}  // namespace orvane::bridge
+}  // namespace orvane

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::bridge {
+namespace orvane {
 
 enum class JsonSyntax { ok, not_json, too_deep };
 
@@ -32,4 +32,4 @@ std::string decode_json_string(std::string_view raw);
 // Appends the code point as UTF-8.
 void append_utf8(std::string& out, std::uint32_t code);
 
-}  // namespace orvane::bridge
+}  // namespace orvane

@@ -167,7 +167,7 @@ constexpr std::string_view kBody = R"js(
 )js";
 
 std::string js_var(std::string_view name, std::string_view value) {
-  return "  var " + std::string(name) + " = " + bridge::json_string(value) + ";\n";
+  return "  var " + std::string(name) + " = " + json_string(value) + ";\n";
 }
 
 }  // namespace
@@ -177,12 +177,12 @@ std::string CallBridge::page_script() const {
   s += js_var("invokeKey", key_);
   s += js_var("callOrigin", endpoints_.call_origin);
   s += js_var("handlerName", endpoints_.message_handler_name);
-  s += js_var("internalsName", bridge::kInternalsObject);
-  s += js_var("keyHeader", bridge::kKeyHeader);
-  s += js_var("callbackHeader", bridge::kCallbackHeader);
-  s += js_var("errorHeader", bridge::kErrorHeader);
-  s += js_var("responseHeader", bridge::kResponseHeader);
-  s += js_var("dragAttribute", bridge::kDragRegionAttribute);
+  s += js_var("internalsName", kInternalsObject);
+  s += js_var("keyHeader", kKeyHeader);
+  s += js_var("callbackHeader", kCallbackHeader);
+  s += js_var("errorHeader", kErrorHeader);
+  s += js_var("responseHeader", kResponseHeader);
+  s += js_var("dragAttribute", kDragRegionAttribute);
   s += kBody;
   return s;
 }

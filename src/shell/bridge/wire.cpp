@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvane::bridge {
+namespace orvane {
 
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -81,4 +81,4 @@ std::string unreadable_script(std::string_view why) {
   return "console.error(" + json_string("orvane call bridge: " + std::string(why)) + ");";
 }
 
-}  // namespace orvane::bridge
+}  // namespace orvane

@@ -9,7 +9,7 @@
 
 #include "shell/bridge/call_bridge.hpp"
 
-namespace orvane::bridge {
+namespace orvane {
 
 // The page script's public object and calling function.
 inline constexpr std::string_view kInternalsObject = "__ORVANE_INTERNALS__";
@@ -50,4 +50,4 @@ WebResponse preflight_response(const WebRequest& request, const BridgeEndpoints&
 std::string answer_script(const InvokeCall& call, const CallAnswer& answer);
 std::string unreadable_script(std::string_view why);
 
-}  // namespace orvane::bridge
+}  // namespace orvane

@@ -81,18 +81,20 @@ Expected<std::unique_ptr<GtkShell>, ShellError> GtkShell::create(ShellBuilder&& 
   shell->context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* ctx = shell->context_.get();
 
-  webkit_web_context_register_uri_scheme(ctx, kAssetScheme, &GtkShell::on_asset_request, shell.get(), nullptr);
-  webkit_web_context_register_uri_scheme(ctx, kCallScheme, &GtkShell::on_call_request, shell.get(), nullptr);
+  webkit_web_context_register_uri_scheme(ctx, GtkEndpoints::asset_scheme, &GtkShell::on_asset_request, shell.get(),
+                                         nullptr);
+  webkit_web_context_register_uri_scheme(ctx, GtkEndpoints::call_scheme, &GtkShell::on_call_request, shell.get(),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kCallScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, GtkEndpoints::asset_scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, GtkEndpoints::call_scheme);
   // The engine would save every download a page starts, silently, in the
   // user's download folder, replacing a file of the same name. The program
   // writes no file on a page's behalf.
   g_signal_connect(ctx, "download-started", G_CALLBACK(&GtkShell::on_download_started), nullptr);
 
-  shell->bridge_ =
-      std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key, bridge_endpoints());
+  shell->bridge_ = std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key,
+                                                GtkEndpoints::bridge());
   return shell;
 }
 
@@ -107,9 +109,9 @@ GObjectOwner<WebKitUserContentManager> GtkShell::content_manager() {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(content.get(), s.get());
   }
-  const std::string signal = std::string("script-message-received::") + kMessageHandler;
+  const std::string signal = std::string("script-message-received::") + GtkEndpoints::message_handler;
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(&GtkShell::on_call_message), this);
-  webkit_user_content_manager_register_script_message_handler(content.get(), kMessageHandler);
+  webkit_user_content_manager_register_script_message_handler(content.get(), GtkEndpoints::message_handler);
   return content;
 }
 
@@ -156,7 +158,8 @@ Expected<void, ShellError> GtkShell::open_window(const WindowSettings& w) {
   }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
 
-  windows_.push_back(ShellWindow{w.label, window, webview, std::move(content), page_address(w.url, kAssetOrigin)});
+  windows_.push_back(
+      ShellWindow{w.label, window, webview, std::move(content), page_address(w.url, GtkEndpoints::asset_origin)});
   g_signal_connect(window, "destroy", G_CALLBACK(&GtkShell::on_window_destroyed), this);
   g_signal_connect(webview, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
 
@@ -221,7 +224,7 @@ void GtkShell::on_asset_request(WebKitURISchemeRequest* request, gpointer self) 
   auto* shell = static_cast<GtkShell*>(self);
   WebRequest req;
   if (!read_request(request, req)) return finish(request, bad_request_response());
-  finish(request, asset_protocol_handler(shell->definition_.assets, kAssetOrigin, req));
+  finish(request, asset_protocol_handler(shell->definition_.assets, GtkEndpoints::asset_origin, req));
 }
 
 void GtkShell::on_call_request(WebKitURISchemeRequest* request, gpointer self) {

@@ -14,7 +14,7 @@
 #include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
-#include "shell/gtk/endpoints.hpp"
+#include "shell/bridge/endpoints.hpp"
 #include "shell/reload_limit.hpp"
 #include "shell/run.hpp"
 

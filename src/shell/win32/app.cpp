@@ -11,7 +11,7 @@
 #include "shell/bridge/endpoints.hpp"
 #include "shell/geometry.hpp"
 #include "shell/win32/dpi.hpp"
-#include "shell/win32/registry.hpp"
+#include "shell/win32/system_registry.hpp"
 #include "shell/win32/runtime_dialog.hpp"
 #include "shell/win32/title_bar.hpp"
 #include "shell/win32_rules/webview_runtime.hpp"
@@ -102,8 +102,8 @@ Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilde
   if (!RegisterClassExW(&wc)) return unexpected(os_failure("cannot register the window class"));
   shell->class_registered_ = true;
 
-  shell->bridge_ =
-      std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key, bridge_endpoints());
+  shell->bridge_ = std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key,
+                                                Win32Endpoints::bridge());
   // Installed means: a client library that loads. A registry entry left
   // behind by an uninstalled runtime, or a library that does not load,
   // leaves the runtime missing, and the window asks for it.
@@ -152,13 +152,14 @@ Expected<void, ShellError> Win32Shell::open_window(const WindowSettings& w) {
 
 void Win32Shell::create_webview(ShellWindow& win) {
   if (runtime_) {
-    win.webview = std::make_shared<WindowWebView>(WebViewSetup{.window = win.hwnd,
-                                                               .label = win.settings->label,
-                                                               .settings = win.settings,
-                                                               .address = page_address(win.settings->url, kAssetOrigin),
-                                                               .user_data_folder = user_data_folder_,
-                                                               .assets = &definition_.assets,
-                                                               .bridge = bridge_.get()});
+    win.webview = std::make_shared<WindowWebView>(
+        WebViewSetup{.window = win.hwnd,
+                     .label = win.settings->label,
+                     .settings = win.settings,
+                     .address = page_address(win.settings->url, Win32Endpoints::asset_origin),
+                     .user_data_folder = user_data_folder_,
+                     .assets = &definition_.assets,
+                     .bridge = bridge_.get()});
     // A failure destroys the window, and with it this record: nothing of
     // it is used after the start.
     const std::shared_ptr<WindowWebView> webview = win.webview;

@@ -18,7 +18,7 @@
 #include "shell/run.hpp"
 #include "shell/win32/webview.hpp"
 #include "shell/win32/webview2/loader.hpp"
-#include "shell/win32_rules/registry.hpp"
+#include "shell/win32_rules/registry_reader.hpp"
 
 namespace orvane::win32 {
 

@@ -6,7 +6,7 @@
 
 #include "shell/win32/installer_marker.hpp"
 
-namespace orvane {
+namespace orvane::win32 {
 
 struct InstallerKindMarker {
   const char* code;
@@ -27,4 +27,4 @@ InstallerKind installer_kind() {
   return installer_kind_of(std::string_view(m.code, static_cast<std::size_t>(m.length)));
 }
 
-}  // namespace orvane
+}  // namespace orvane::win32

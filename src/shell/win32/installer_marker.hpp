@@ -2,9 +2,9 @@
 #pragma once
 #include "shell/win32_rules/installer_kind.hpp"
 
-namespace orvane {
+namespace orvane::win32 {
 
 // The kind that this executable's marker names. Reading it cannot fail.
 InstallerKind installer_kind();
 
-}  // namespace orvane
+}  // namespace orvane::win32

@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "platform/win32.hpp"
-#include "shell/win32/registry.hpp"
+#include "shell/win32/system_registry.hpp"
 #include "shell/win32_rules/theme.hpp"
 
 namespace orvane::win32 {

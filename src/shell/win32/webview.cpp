@@ -48,7 +48,8 @@ bool read_request(WebResourceRequest* request, WebRequest& out) {
 // for the request channel. Everything else it routes here is the embedded
 // content's.
 bool is_call(std::string_view uri) {
-  const std::string_view prefix = std::string_view(kCallFilter).substr(0, std::string_view(kCallFilter).size() - 1);
+  const std::string_view prefix =
+      std::string_view(Win32Endpoints::call_filter).substr(0, std::string_view(Win32Endpoints::call_filter).size() - 1);
   return uri.size() >= prefix.size() && equals_ignore_case(uri.substr(0, prefix.size()), prefix);
 }
 
@@ -164,7 +165,7 @@ void WindowWebView::set_up() {
       forward_to<WebResourceRequestedHandler>(weak, &WindowWebView::on_request).get(), &token);
   // Every request source where the runtime can tell them apart (workers
   // and frames of other origins included), else what the base filter sees.
-  const std::wstring filters[] = {to_wide(kAssetFilter), to_wide(kCallFilter)};
+  const std::wstring filters[] = {to_wide(Win32Endpoints::asset_filter), to_wide(Win32Endpoints::call_filter)};
   if (auto webview22 = query<WebView22>(webview_.get())) {
     for (const auto& f : filters)
       webview22.get()->AddWebResourceRequestedFilterWithRequestSourceKinds(f.c_str(), ResourceContext::all,
@@ -235,7 +236,7 @@ HRESULT WindowWebView::on_request(WebView* sender, WebResourceRequestedEventArgs
     auto answer = setup_.bridge->handle_request(req, CallingWebview{setup_.label, setup_.label, utf8_of(page.get())});
     response = answer ? std::move(*answer) : dropped_call_response();
   } else {
-    response = asset_protocol_handler(*setup_.assets, kAssetOrigin, req);
+    response = asset_protocol_handler(*setup_.assets, Win32Endpoints::asset_origin, req);
   }
   if (auto made = make_response(environment_.get(), response)) args->put_Response(made.get());
   return S_OK;

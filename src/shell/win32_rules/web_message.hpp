@@ -24,12 +24,12 @@ inline std::string utf16_to_utf8(std::u16string_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const std::uint32_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      bridge::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
-      bridge::append_utf8(out, 0xFFFD);
+      append_utf8(out, 0xFFFD);
     } else {
-      bridge::append_utf8(out, u);
+      append_utf8(out, u);
     }
   }
   return out;

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/win32_rules/registry.hpp"
+#include "shell/win32_rules/registry_reader.hpp"
 
 namespace orvane {
 

@@ -15,7 +15,7 @@
 #include "portable/owner.hpp"
 #include "shell/win32/webview2/interfaces.hpp"
 
-namespace orvane::webview2 {
+namespace orvane::win32::webview2 {
 
 template <class I> void release_interface(I* p) { p->Release(); }
 
@@ -96,4 +96,4 @@ template <class Interface> Com<Interface> make_handler(typename Handler<Interfac
   return Handler<Interface>::make(std::move(fn));
 }
 
-}  // namespace orvane::webview2
+}  // namespace orvane::win32::webview2

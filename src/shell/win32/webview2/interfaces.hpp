@@ -36,7 +36,7 @@
 
 #include <cstdint>
 
-namespace orvane::webview2 {
+namespace orvane::win32::webview2 {
 
 // A method the shell never calls, kept for the slots after it.
 #define ORVANE_WEBVIEW2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
@@ -412,4 +412,4 @@ struct WebView22 : WebView {
 
 #undef ORVANE_WEBVIEW2_SLOT
 
-}  // namespace orvane::webview2
+}  // namespace orvane::win32::webview2

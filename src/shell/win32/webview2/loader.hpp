@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/win32/webview2/interfaces.hpp"
-#include "shell/win32_rules/registry.hpp"
+#include "shell/win32_rules/registry_reader.hpp"
 
 namespace orvane::win32 {
 

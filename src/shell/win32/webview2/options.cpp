@@ -3,12 +3,12 @@
 #include "platform/win32.hpp"
 #include "shell/win32_rules/webview_runtime.hpp"
 
-namespace orvane::webview2 {
+namespace orvane::win32::webview2 {
 namespace {
 
 HRESULT give(LPWSTR* out, std::string_view text) {
   if (!out) return E_POINTER;
-  *out = task_string(win32::to_wide(text));
+  *out = task_string(to_wide(text));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -58,4 +58,4 @@ class Options final : public EnvironmentOptions {
 
 Com<EnvironmentOptions> make_environment_options() { return Com<EnvironmentOptions>(new Options()); }
 
-}  // namespace orvane::webview2
+}  // namespace orvane::win32::webview2

@@ -3,9 +3,9 @@
 #pragma once
 #include "shell/win32/webview2/com.hpp"
 
-namespace orvane::webview2 {
+namespace orvane::win32::webview2 {
 
 // A new options object with one reference, the caller's.
 Com<EnvironmentOptions> make_environment_options();
 
-}  // namespace orvane::webview2
+}  // namespace orvane::win32::webview2

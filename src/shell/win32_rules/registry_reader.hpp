@@ -1,6 +1,6 @@
 // The registry as the Windows backend's rules name it: which root a key lies
 // under, and the reader they ask for a string value. The Win32 reader is in
-// shell/win32/registry.hpp; tests give the rules readers of their own.
+// shell/win32/system_registry.hpp; tests give the rules readers of their own.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "shell/win32/registry.hpp"
+#include "shell/win32/system_registry.hpp"
 
 #include <windows.h>
 

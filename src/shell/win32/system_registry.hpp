@@ -1,12 +1,13 @@
-// The registry as the shell reads it: a string value (the reader that the
-// runtime check takes), and the few settings it follows.
+// The system's registry, read through Win32: a string value (the reader
+// that the runtime lookup takes) and the few settings the shell follows. The
+// rules name the roots and the reader's type (win32_rules/registry_reader.hpp).
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/win32_rules/registry.hpp"
+#include "shell/win32_rules/registry_reader.hpp"
 
 namespace orvane::win32 {
 
