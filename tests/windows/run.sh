@@ -215,7 +215,8 @@ run_missing() {  # prefix, label, wanted client size, how to close: ok | close-b
   else
     fail "$label: the window is not there while the dialog is up"
   fi
-  import -window root "$out/$label.png" && pass "$label: screenshot $out/$label.png"
+  # For a person to look at; not a check.
+  import -window root "$out/$label.png" && echo "info $label: screenshot $out/$label.png"
   check_dialog "$prefix" "$label"
 
   if [ "$how" = close-box ]; then
@@ -336,7 +337,7 @@ reg_add "$p10" 'HKCU\Software\Wine\Debug' RelayInclude REG_SZ "$relayed"
 reg_add "$p10" "$personalize" AppsUseLightTheme REG_DWORD 0
 WINEPREFIX=$p10 wineserver -w
 system_dwmapi=$p10/drive_c/windows/system32/dwmapi.dll
-cp "$stand_in" "$system_dwmapi"
+cp "$stand_in" "$system_dwmapi" || fail "set-up: the dwmapi stand-in could not be copied to $system_dwmapi"
 handler_reg "$p10" window-win10
 dwm_log_file=$p10/drive_c/windows/system32/dwmapi.log
 rm -f "$dwm_log_file" "$out/opened-window-win10.txt"
@@ -354,8 +355,6 @@ setting_change() {  # label, area
 # (Wine 8's task dialog takes no Escape, cancellation allowed or not.)
 run_window() {  # label
   local label=$1
-  if cmp -s "$stand_in" "$system_dwmapi"; then pass "$label: the dwmapi stand-in is in the system folder"
-  else fail "$label: $system_dwmapi is not the stand-in"; fi
   WINEDEBUG=-all,+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;dwmapi=n,b" start_app "$p10" "$label"
   local dlg
   # The shell sets the icons and the title bar before it shows the dialog.
