@@ -6,8 +6,11 @@
 # window opens at its size (96 and 144 DPI) with the dialog that asks for the
 # runtime, exactly as runtime_dialog.expected lists it, the dialog's link
 # opens the download page, the window keeps its minimum size, and closing the
-# dialog ends the process with status 0; with a runtime registered the start
-# fails with status 101; in a Windows 10 prefix the window's styles, class
+# dialog ends the process with status 0; what an uninstalled runtime leaves
+# behind gives the same dialog; with the runtime's stand-in installed
+# (runtime.sh) the web view is set up, the page is served and the call bridge
+# answers as the stand-in records it, and a failing runtime ends the process
+# with one line on standard error; in a Windows 10 prefix the window's styles, class
 # and icons, the order of the DPI-awareness calls, the title bar following
 # the colour setting, the link's verb, and closing the window under the
 # dialog. Prints PASS/FAIL lines and exits 1 when any check failed.
@@ -270,23 +273,8 @@ run_min_size() {  # prefix, label, wanted minimum client size
   reg_add "$prefix" 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ Y
 }
 
-# A registered runtime: this build cannot embed it, so the start fails.
-run_present() {  # prefix, label
-  local prefix=$1 label=$2
-  reg_add "$prefix" 'HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' pv REG_SZ 120.0.2210.91
-  start_app "$prefix" "$label"
-  local status
-  status=$(wait_for_exit "$label" 120)
-  check_eq "$label: exit status" "$status" 101
-  if grep -q 'error while running the application: .*WebView2 Runtime 120.0.2210.91 is installed, but this build cannot embed it' "$out/$label.stderr"; then
-    pass "$label: standard error names the reason"
-  else
-    fail "$label: standard error: $(cat "$out/$label.stderr")"
-  fi
-  if no_app_window; then pass "$label: no window shown"
-  else fail "$label: a window was shown"; fi
-  end_app
-}
+# The runtime's stand-in: its installation and the runs against it.
+. "$here/runtime.sh"
 
 handler_reg() {  # prefix, label: https addresses go to the probe, which records them
   local reg=$out/handler-$2.reg
@@ -306,7 +294,7 @@ WINEPREFIX=$p96 "$wine" "$programs/orvane-asset-check.exe" "$(winpath "$root/dis
   failures=$((failures + 1))
 run_missing "$p96" dialog-96dpi 1000x700 ok
 run_min_size "$p96" minsize-96dpi 800x600
-run_present "$p96" runtime-present
+run_leftovers "$p96"
 
 new_prefix 144dpi
 p144=$prefix
@@ -315,6 +303,17 @@ WINEPREFIX=$p144 wineserver -w
 handler_reg "$p144" dialog-144dpi
 run_missing "$p144" dialog-144dpi 1500x1050 close-box
 run_min_size "$p144" minsize-144dpi 1200x900
+
+# --- the web view runtime, played by the stand-in ------------------------------
+new_prefix runtime
+prt=$prefix
+install_runtime "$prt" machine && {
+  run_runtime "$prt" runtime-machine
+  run_runtime_failing "$prt"
+  install_runtime "$prt" user && run_runtime_found "$prt" runtime-both machine user
+}
+uninstall_runtime "$prt"
+install_runtime "$prt" user && run_runtime_found "$prt" runtime-user user none
 
 # --- the window at run time, in a Windows 10 prefix ---------------------------
 # What the process does is read from outside: the window's styles by the
