@@ -136,8 +136,8 @@ TEST_F(GeneratorTest, EveryKeyAtItsValueInThisSystemIsAccepted) {
 }
 
 // A key that only one backend carries out is written into that build's
-// definition; so are the page's settings on Windows, where the web view
-// cannot be embedded yet but they still describe the page it would show.
+// definition; so are the web view's settings that the Windows backend
+// carries out (developer tools, scripts, drops, the page address).
 TEST_F(GeneratorTest, KeysABackendCarriesOutAreWrittenInItsBuild) {
   const struct {
     const char* backend;
@@ -147,12 +147,12 @@ TEST_F(GeneratorTest, KeysABackendCarriesOutAreWrittenInItsBuild) {
       {"gtk", R"({"center": true})", "w.center = true;"},
       {"gtk", R"({"skipTaskbar": true})", "w.skipTaskbar = true;"},
       {"gtk", R"({"focusable": false})", "w.focusable = false;"},
+      {"gtk", R"({"userAgent": "agent"})", R"(w.userAgent = std::string("agent");)"},
       {"win32", R"({"maximizable": false})", "w.maximizable = false;"},
       {"win32", R"({"minimizable": false})", "w.minimizable = false;"},
       {"win32", R"({"theme": "dark"})", "w.theme = Theme::dark;"},
       {"win32", R"({"theme": "light"})", "w.theme = Theme::light;"},
       {"win32", R"({"devtools": true})", "w.devtools = true;"},
-      {"win32", R"({"userAgent": "agent"})", R"(w.userAgent = std::string("agent");)"},
       {"win32", R"({"javascriptDisabled": true})", "w.javascriptDisabled = true;"},
       {"win32", R"({"dragDropEnabled": false})", "w.dragDropEnabled = false;"},
       {"win32", R"({"url": "about.html"})", R"(w.url = WindowUrl{WindowUrl::Kind::app, std::string("about.html")};)"},
@@ -246,6 +246,7 @@ TEST_F(GeneratorTest, RefusalsNameTheFileAndTheKey) {
       {In::window, R"({"center": true})", "app.windows[0].center", kUnsupported, On::win32},
       {In::window, R"({"skipTaskbar": true})", "app.windows[0].skipTaskbar", kUnsupported, On::win32},
       {In::window, R"({"focusable": false})", "app.windows[0].focusable", kUnsupported, On::win32},
+      {In::window, R"({"userAgent": "agent"})", "app.windows[0].userAgent", kUnsupported, On::win32},
       // The page folder.
       {In::app, R"({"build": {"frontendDist": "../nowhere"}})", "build.frontendDist", "the folder {dir}/nowhere does not exist"},
       {In::app, R"({"build": {"frontendDist": "icons"}})", "build.frontendDist", "the folder {dir}/config/icons holds no index.html"},

@@ -38,7 +38,7 @@ inline constexpr WindowKey kWindowKeys[] = {
     {"label", Kind::text},
     {"create", Kind::flag},
     {"url", Kind::url},
-    {"userAgent", Kind::text, "null"},
+    {"userAgent", Kind::text, "null", Backend::gtk},
     {"dragDropEnabled", Kind::flag},
     {"center", Kind::flag, "false", Backend::gtk},
     {"x", Kind::fixed, "null"},

@@ -3,6 +3,7 @@
 // it is decoded, whatever its size.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,8 @@ JsonSyntax scan_json(std::string_view text, std::size_t max_depth, const JsonMem
 // What a JSON string that scan_json accepted says, as UTF-8. raw is the
 // string as written, quotes included.
 std::string decode_json_string(std::string_view raw);
+
+// Appends the code point as UTF-8.
+void append_utf8(std::string& out, std::uint32_t code);
 
 }  // namespace orvane::bridge

@@ -8,6 +8,7 @@
 
 #include "platform/os.hpp"
 #include "platform/win32.hpp"
+#include "shell/bridge/endpoints.hpp"
 #include "shell/geometry.hpp"
 #include "shell/win32/dpi.hpp"
 #include "shell/win32/registry.hpp"
@@ -82,8 +83,13 @@ Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilde
   std::unique_ptr<Win32Shell> shell(new Win32Shell(std::move(builder), std::move(definition)));
   declare_dpi_awareness();
   // The web view runtime and the shell's own calls (ShellExecute) want a
-  // single-threaded apartment on the thread that runs the windows.
-  shell->com_initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  // single-threaded apartment on the thread that runs the windows; the
+  // runtime calls back on that thread, through its message loop.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (FAILED(com))
+    return unexpected(ShellError{"COM refused a single-threaded apartment on the main thread: " +
+                                 hresult_text(static_cast<std::uint32_t>(com))});
+  shell->com_initialised_ = true;
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -96,11 +102,18 @@ Expected<std::unique_ptr<Win32Shell>, ShellError> Win32Shell::create(ShellBuilde
   if (!RegisterClassExW(&wc)) return unexpected(os_failure("cannot register the window class"));
   shell->class_registered_ = true;
 
-  shell->runtime_version_ = installed_runtime_version(registry);
-  if (shell->runtime_version_)
-    return unexpected(ShellError{"the WebView2 Runtime " + *shell->runtime_version_ +
-                                 " is installed, but this build cannot embed it: it was made without the "
-                                 "WebView2 SDK"});
+  shell->bridge_ =
+      std::make_unique<CallBridge>(shell->definition_.authority, shell->builder_.invocation_key, bridge_endpoints());
+  // Installed means: a client library that loads. A registry entry left
+  // behind by an uninstalled runtime, or a library that does not load,
+  // leaves the runtime missing, and the window asks for it.
+  shell->runtime_ = load_runtime_library(registry);
+  if (shell->runtime_) {
+    const auto folder = local_app_data_folder();
+    if (auto data = user_data_folder(folder ? std::optional(to_utf8(*folder)) : std::nullopt,
+                                     shell->definition_.settings.identity.identifier))
+      shell->user_data_folder_ = to_wide(*data);
+  }
   return shell;
 }
 
@@ -138,11 +151,24 @@ Expected<void, ShellError> Win32Shell::open_window(const WindowSettings& w) {
 }
 
 void Win32Shell::create_webview(ShellWindow& win) {
-  // create() refused to build the application with a runtime installed, so
-  // here the runtime is missing: ask for it, then give up the window whose
-  // web view cannot exist. The dialog has no owner, so the user can close
-  // the window under it, and window_destroyed then frees this record: only
-  // the handle, taken before, may be used afterwards.
+  if (runtime_) {
+    win.webview = std::make_shared<WindowWebView>(WebViewSetup{.window = win.hwnd,
+                                                               .label = win.settings->label,
+                                                               .settings = win.settings,
+                                                               .address = page_address(win.settings->url, kAssetOrigin),
+                                                               .user_data_folder = user_data_folder_,
+                                                               .assets = &definition_.assets,
+                                                               .bridge = bridge_.get()});
+    // A failure destroys the window, and with it this record: nothing of
+    // it is used after the start.
+    const std::shared_ptr<WindowWebView> webview = win.webview;
+    webview->start(*runtime_);
+    return;
+  }
+  // The runtime is missing: ask for it, then give up the window whose web
+  // view cannot exist. The dialog has no owner, so the user can close the
+  // window under it, and window_destroyed then frees this record: only the
+  // handle, taken before, may be used afterwards.
   const HWND hwnd = win.hwnd;
   show_runtime_missing_dialog();
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
@@ -185,6 +211,21 @@ LRESULT CALLBACK Win32Shell::window_proc(HWND hwnd, UINT message, WPARAM wparam,
     }
     case WM_SETTINGCHANGE:
       if (is_color_setting_change(lparam)) apply_title_bar_theme(hwnd, win->settings->theme);
+      break;
+    // The web view fills the client area whatever changes it.
+    case WM_SIZE:
+    case WM_DPICHANGED:
+      if (win->webview) win->webview->fit();
+      break;
+    case WM_ACTIVATE: {
+      // The system gives the focus to the window itself first; from there
+      // it goes on into the page, so that the page's controls take keys.
+      const LRESULT r = DefWindowProcW(hwnd, message, wparam, lparam);
+      if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && win->webview) win->webview->focus();
+      return r;
+    }
+    case WM_DESTROY:
+      if (win->webview) win->webview->close();
       break;
     case WM_NCDESTROY: {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

@@ -1,8 +1,7 @@
 // The Windows backend of the window shell: one top-level window per entry
-// of the definition. Embedding the web view runtime needs its SDK, which
-// this build does not have: with the runtime missing the shell shows the
-// dialog that asks for it, and with the runtime present the application
-// cannot be built.
+// of the definition, each with a web view of the installed runtime, which
+// the shell loads itself (webview2/). With the runtime missing the window
+// shows the dialog that asks for it and goes again.
 #pragma once
 #include <windows.h>
 
@@ -13,9 +12,12 @@
 
 #include "portable/expected.hpp"
 #include "platform/win32_owner.hpp"
+#include "shell/bridge/call_bridge.hpp"
 #include "shell/builder.hpp"
 #include "shell/definition.hpp"
 #include "shell/run.hpp"
+#include "shell/win32/webview.hpp"
+#include "shell/win32/webview2/loader.hpp"
 #include "shell/win32_rules/registry.hpp"
 
 namespace orvane::win32 {
@@ -31,13 +33,15 @@ struct ShellWindow {
   bool created = false;  // CreateWindowExW has returned the window
   UINT creation_dpi = USER_DEFAULT_SCREEN_DPI;
   IconOwner small_icon;
+  std::shared_ptr<WindowWebView> webview;  // shared with the runtime's pending steps, which hold it weakly
 };
 
 class Win32Shell : public ShellBackend {
  public:
-  // Builds the application: DPI awareness, the window class, the runtime
-  // check. Fails when the class cannot be registered, and when the runtime
-  // is installed, since this build cannot embed it.
+  // Builds the application: COM on this thread, DPI awareness, the window
+  // class, the call bridge and the runtime check (its client library
+  // loaded, when there is one). Fails when COM refuses a single-threaded
+  // apartment here, and when the class cannot be registered.
   static Expected<std::unique_ptr<Win32Shell>, ShellError> create(ShellBuilder&& builder, AppDefinition&& definition,
                                                                   const RegistryStringReader& registry);
   ~Win32Shell() override;
@@ -55,7 +59,9 @@ class Win32Shell : public ShellBackend {
 
   ShellBuilder builder_;
   AppDefinition definition_;
-  std::optional<std::string> runtime_version_;
+  std::optional<RuntimeLibrary> runtime_;  // nothing: the runtime is missing
+  std::optional<std::wstring> user_data_folder_;
+  std::unique_ptr<CallBridge> bridge_;
   std::list<ShellWindow> windows_;  // stable addresses: each window points at its entry
   bool class_registered_ = false;
   bool com_initialised_ = false;
