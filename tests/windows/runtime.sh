@@ -52,28 +52,28 @@ runtime_record_dir() {  # prefix, machine|user
 }
 
 install_runtime() {  # prefix, machine|user
-  local app root dir
+  local app hive dir
   app=$(runtime_application "$1" "$2")
-  root=$machine_root
-  [ "$2" = user ] && root=$user_root
+  hive=$machine_root
+  [ "$2" = user ] && hive=$user_root
   dir=$(runtime_record_dir "$1" "$2")
   mkdir -p "$dir" && cp "$runtime_dll" "$dir/" || { fail "set-up: the stand-in could not be installed in $dir"; return 1; }
-  reg_32 "$1" "$root" "$clients_key" pv "$runtime_version"
-  reg_32 "$1" "$root" "$clients_key" name 'Microsoft Edge WebView2 Runtime'
-  reg_32 "$1" "$root" "$clients_key" location "$app"
-  reg_32 "$1" "$root" "$state_key" pv "$runtime_version"
-  reg_32 "$1" "$root" "$state_key" EBWebView "$app\\$runtime_version"
+  reg_32 "$1" "$hive" "$clients_key" pv "$runtime_version"
+  reg_32 "$1" "$hive" "$clients_key" name 'Microsoft Edge WebView2 Runtime'
+  reg_32 "$1" "$hive" "$clients_key" location "$app"
+  reg_32 "$1" "$hive" "$state_key" pv "$runtime_version"
+  reg_32 "$1" "$hive" "$state_key" EBWebView "$app\\$runtime_version"
   WINEPREFIX=$1 wineserver -w
 }
 
 uninstall_runtime() {  # prefix: every installation, files and entries
-  local scope
+  local scope hive
   for scope in machine user; do
     rm -rf "$(unix_path "$1" "$(runtime_application "$1" "$scope")")"
   done
-  for root in "$machine_root" "$user_root"; do
-    reg_gone "$1" "$root" "$clients_key"
-    reg_gone "$1" "$root" "$state_key"
+  for hive in "$machine_root" "$user_root"; do
+    reg_gone "$1" "$hive" "$clients_key"
+    reg_gone "$1" "$hive" "$state_key"
   done
   WINEPREFIX=$1 wineserver -w
 }
