@@ -173,6 +173,15 @@ check_bridge() {  # label
     '"window.__ORVANE_INTERNALS__.runCallback(32, \"Command plugin:window|toggle_maximize not allowed by ACL\");"'
 }
 
+# The exit status, and when it is not 0 what the record and standard error
+# end with, to tell where the run stopped.
+check_exit() {  # label, what, seconds
+  local status
+  status=$(wait_for_exit "$1" "$3")
+  if [ "$status" = 0 ]; then pass "$1: $2: 0"; return; fi
+  fail "$1: $2: got '$status', want '0'; the record ends: $(rec | tail -n 4 | paste -sd'|'); standard error: $(tail -n 3 "$out/$1.stderr" | tr -d '\r' | paste -sd'|')"
+}
+
 # A put_Bounds with these bounds, which are also the client area then.
 bounds_set() { rec | grep -q " put_Bounds $1 client=$1\$"; }
 move_focus_count() { rec | grep -c ' MoveFocus '; }
@@ -231,7 +240,7 @@ run_runtime() {  # prefix, label
   check_eq "$label: no dialog" "$(xdotool search --name '^Error$' 2>/dev/null | head -n 1)" ""
 
   ready_for_key "$label" "$win" "$title" && xdotool key alt+F4
-  check_eq "$label: exit status" "$(wait_for_exit "$label" 60)" 0
+  check_exit "$label" "exit status" 60
   check_eq "$label: the controller closed" "$(rec | grep -c ' Close$')" 1
   check_eq "$label: what the process still held at its end" "$(rec_line '^end ')" "end (process exit) held: none"
   check_eq "$label: calls the stand-in does not implement, after the close, on another thread; released too often" \
@@ -252,12 +261,14 @@ run_runtime_found() {  # prefix, label, wanted scope, other scope or "none"
     return
   fi
   pass "$label: the application took the $want installation"
+  ready_for_key "$label" "$win" "$title" && xdotool key alt+F4
+  check_exit "$label" "exit status" 60
+  # Read once the process has ended: a library loaded and not used says so
+  # as it is loaded and as it is unloaded.
   if [ "$other" != none ]; then
     check_eq "$label: the $other installation was not loaded" \
-      "$(cat "$(runtime_record_dir "$prefix" "$other")/EmbeddedBrowserWebView.log" 2>/dev/null)" ""
+      "$(paste -sd'|' "$(runtime_record_dir "$prefix" "$other")/EmbeddedBrowserWebView.log" 2>/dev/null)" ""
   fi
-  ready_for_key "$label" "$win" "$title" && xdotool key alt+F4
-  check_eq "$label: exit status" "$(wait_for_exit "$label" 60)" 0
   end_app
 }
 
@@ -275,7 +286,7 @@ run_runtime_failing() {  # prefix
     fresh_record
     echo "$mode" >"$record_dir/EmbeddedBrowserWebView.fail"
     start_app "$prefix" "$label"
-    check_eq "$label: exit status, without a hang" "$(wait_for_exit "$label" 120)" 0
+    check_exit "$label" "exit status, without a hang" 120
     check_eq "$label: the stand-in failed the step" "$(rec | grep -c "fails with $hr\$")" 1
     if [ "$(wc -l <"$out/$label.stderr")" = 1 ] && grep -qi "${hr#0x}" "$out/$label.stderr"; then
       pass "$label: one line on standard error with the HRESULT: $(tr -d '\r' <"$out/$label.stderr")"

@@ -106,7 +106,7 @@ void write_whole(const std::wstring& path, const void* data, std::size_t size, b
 // One line, written whole and closed before the call it records returns.
 void record(const std::string& line) {
   std::string text = line;
-  if (GetCurrentThreadId() != home_thread) text += " (on another thread)";
+  if (home_thread && GetCurrentThreadId() != home_thread) text += " (on another thread)";
   text += "\n";
   write_whole(folder + L"EmbeddedBrowserWebView.log", text.data(), text.size(), true);
 }
@@ -1323,6 +1323,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     folder.assign(path, n);
     folder.erase(folder.rfind(L'\\') + 1);
     build_tables();
+    record("loaded");
   } else if (reason == DLL_PROCESS_DETACH) {
     // What the process still held when it ended.
     std::string held;
