@@ -4,7 +4,8 @@
 // Input: read with FuzzedDataProvider, which takes numbers and flags from
 // the end and texts from the front. The last byte picks the channel
 // (request, message as text or as parts, or the check itself), the one
-// before it whether the caller is the local page; the rest is that
+// before it whether the caller is the local page (its lowest bit) and
+// which backend's endpoints the bridge has (the next bit); the rest is that
 // channel's parts. For a message as text, the rest is the message. The two
 // bytes "@K" anywhere in a part stand for the real invocation key, so that
 // calls get past the key as well as being dropped at it.
@@ -25,7 +26,7 @@
 #include "shell/bridge/call_reader.hpp"
 #include "shell/bridge/json_scan.hpp"
 #include "shell/bridge/wire.hpp"
-#include "shell/gtk/endpoints.hpp"
+#include "shell/bridge/endpoints.hpp"
 
 namespace {
 
@@ -154,18 +155,22 @@ void orvane::write_stderr(std::string_view text) { g_stderr.append(text); }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvane;
   static const PermissionAuthority authority(build_permission_catalogue(), PermissionSet{});
-  static CallBridge bridge(authority, kKey, orvane::gtk::bridge_endpoints());
+  static CallBridge gtk_bridge(authority, kKey, gtk::bridge_endpoints());
+  static CallBridge win32_bridge(authority, kKey, win32::bridge_endpoints());
   g_stderr.clear();
 
   FuzzedDataProvider in(data, size);
   const int channel = in.ConsumeIntegralInRange<int>(0, 3);
-  const CallingWebview caller{"main", "main", in.ConsumeBool() ? "app://localhost/index.html" : part(in, 64)};
+  const auto caller_byte = in.ConsumeIntegral<std::uint8_t>();
+  const BridgeEndpoints endpoints = caller_byte & 2 ? win32::bridge_endpoints() : gtk::bridge_endpoints();
+  CallBridge& bridge = caller_byte & 2 ? win32_bridge : gtk_bridge;
+  const CallingWebview caller{"main", "main", caller_byte & 1 ? endpoints.local_origin + "/index.html" : part(in, 64)};
   bool answered = false;
 
   if (channel == 0) {
     WebRequest request;
     request.method = in.ConsumeBool() ? "POST" : part(in, 8);
-    request.uri = "bridge://localhost/" + part(in, 128);
+    request.uri = endpoints.call_origin + "/" + part(in, 128);
     request.headers = headers(in);
     request.body = in.ConsumeRemainingBytes<std::uint8_t>();
     auto response = bridge.handle_request(request, caller);
@@ -175,7 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(kind == "ok" || kind == "error", "an answer without its kind");
       check(kind == "error", "a call succeeded with nothing granted");
       check(nlohmann::json::accept(response->body.begin(), response->body.end()), "an answer body that is not JSON");
-      check(response->header("Access-Control-Allow-Origin") == "app://localhost", "an answer the page cannot read");
+      check(response->header("Access-Control-Allow-Origin") == endpoints.local_origin,
+            "an answer the page cannot read");
     }
     // The reader on its own agrees with what reached the check.
     if (auto call = bridge::read_request_call(request); call && equals_ignore_case(request.method, "POST"))

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 
 #include "bridge_fixture.hpp"
 
 using namespace orvane;
 using namespace bridge_test;
+
+class BridgeCheck : public OverEndpoints {};
+ORVANE_OVER_ENDPOINTS(BridgeCheck);
 
 namespace {
 
@@ -56,51 +60,51 @@ const std::vector<Row>& rows() {
 
 // Every row gives the same failure through the check itself and through
 // both channels, in each channel's form.
-TEST(BridgeCheck, EveryCallAndItsAnswer) {
-  Harness h;
+TEST_P(BridgeCheck, EveryCallAndItsAnswer) {
+  Harness h(endpoints());
   for (const Row& row : rows()) {
     SCOPED_TRACE(row.cmd + " / " + row.channel.value_or("(no header)"));
     const std::string expected_json = nlohmann::json(row.answer).dump();
 
     InvokeCall call{.cmd = row.cmd, .callback = 1, .error = 2, .key = h.key, .headers = channel_headers(row)};
-    auto direct = h.bridge.permission_check(call, main_page());
+    auto direct = h.bridge.permission_check(call, h.page());
     ASSERT_TRUE(direct);
     EXPECT_FALSE(direct->ok);
     EXPECT_EQ(direct->json, expected_json);
 
-    auto response = h.bridge.handle_request(call_request(row.cmd, h.key, channel_headers(row)), main_page());
+    auto response = h.bridge.handle_request(h.request(row.cmd, h.key, channel_headers(row)), h.page());
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->header(bridge::kResponseHeader), "error");
     EXPECT_EQ(response->header("Content-Type"), "application/json");
-    EXPECT_EQ(response->header("Access-Control-Allow-Origin"), "app://localhost");
+    EXPECT_EQ(response->header("Access-Control-Allow-Origin"), h.endpoints.local_origin);
     EXPECT_EQ(response->header("Access-Control-Expose-Headers"), bridge::kResponseHeader);
     EXPECT_EQ(body_text(*response), expected_json);
 
-    auto script = h.bridge.handle_message(call_message(row.cmd, h.key, channel_headers(row)), main_page());
+    auto script = h.bridge.handle_message(call_message(row.cmd, h.key, channel_headers(row)), h.page());
     ASSERT_TRUE(script);
     EXPECT_EQ(*script, "window.__ORVANE_INTERNALS__.runCallback(12, " + expected_json + ");");
   }
 }
 
-TEST(BridgeCheck, ChannelNumberAsAJsonNumberOnTheMessageChannel) {
-  Harness h;
+TEST_P(BridgeCheck, ChannelNumberAsAJsonNumberOnTheMessageChannel) {
+  Harness h(endpoints());
   auto m = message_json("plugin:__channel|fetch", h.key);
   m["options"]["headers"][std::string(bridge::kChannelHeader)] = 7;
-  EXPECT_EQ(h.bridge.handle_message(m.dump(), main_page()),
+  EXPECT_EQ(h.bridge.handle_message(m.dump(), h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"data not found\");");
   m["options"]["headers"][std::string(bridge::kChannelHeader)] = -1;
-  EXPECT_EQ(h.bridge.handle_message(m.dump(), main_page()),
+  EXPECT_EQ(h.bridge.handle_message(m.dump(), h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"missing channel id header\");");
 }
 
-TEST(BridgeCheck, ARefusalChangesNothingAndRepeats) {
-  Harness h;
+TEST_P(BridgeCheck, ARefusalChangesNothingAndRepeats) {
+  Harness h(endpoints());
   const PermissionCatalogue catalogue = h.authority.catalogue();
-  const WebRequest request = call_request("plugin:window|toggle_maximize", h.key);
-  auto first = h.bridge.handle_request(request, main_page());
+  const WebRequest request = h.request("plugin:window|toggle_maximize", h.key);
+  auto first = h.bridge.handle_request(request, h.page());
   for (int i = 0; i < 3; ++i) {
-    auto again = h.bridge.handle_request(request, main_page());
+    auto again = h.bridge.handle_request(request, h.page());
     ASSERT_TRUE(first && again);
     EXPECT_EQ(again->status, first->status);
     EXPECT_EQ(again->headers, first->headers);
@@ -114,8 +118,8 @@ TEST(BridgeCheck, ARefusalChangesNothingAndRepeats) {
 
 // A wrong key is dropped on every path, with one line on standard error that
 // shows neither key.
-TEST(BridgeCheck, WrongKeyIsDroppedWithOneLineAndNoKey) {
-  Harness h;
+TEST_P(BridgeCheck, WrongKeyIsDroppedWithOneLineAndNoKey) {
+  Harness h(endpoints());
   std::string one_off = h.key;
   one_off[7] = one_off[7] == 'a' ? 'b' : 'a';
   const std::vector<std::string> wrong = {one_off, h.key.substr(0, 19), h.key + "x", "", h.key + h.key};
@@ -126,11 +130,11 @@ TEST(BridgeCheck, WrongKeyIsDroppedWithOneLineAndNoKey) {
       bool answered = true;
       if (path == 0) {
         InvokeCall call{.cmd = "plugin:window|toggle_maximize", .callback = 1, .error = 2, .key = sent, .headers = {}};
-        answered = h.bridge.permission_check(call, main_page()).has_value();
+        answered = h.bridge.permission_check(call, h.page()).has_value();
       } else if (path == 1) {
-        answered = h.bridge.handle_request(call_request("plugin:__channel|fetch", sent), main_page()).has_value();
+        answered = h.bridge.handle_request(h.request("plugin:__channel|fetch", sent), h.page()).has_value();
       } else {
-        answered = h.bridge.handle_message(call_message("my_command", sent), main_page()).has_value();
+        answered = h.bridge.handle_message(call_message("my_command", sent), h.page()).has_value();
       }
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_FALSE(answered) << "path " << path;
@@ -146,10 +150,10 @@ TEST(BridgeCheck, WrongKeyIsDroppedWithOneLineAndNoKey) {
   }
 }
 
-TEST(BridgeCheck, TheRightKeyWritesNothing) {
-  Harness h;
+TEST_P(BridgeCheck, TheRightKeyWritesNothing) {
+  Harness h(endpoints());
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(h.bridge.handle_request(call_request("plugin:window|close", h.key), main_page()));
+  EXPECT_TRUE(h.bridge.handle_request(h.request("plugin:window|close", h.key), h.page()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -161,9 +165,9 @@ CallerScope local_window(std::string label) {
   return s;
 }
 
-std::string answer_of(Harness& h, std::string cmd, const CallingWebview& caller = main_page()) {
+std::string answer_of(Harness& h, std::string cmd, const std::optional<CallingWebview>& caller = std::nullopt) {
   InvokeCall call{.cmd = std::move(cmd), .callback = 1, .error = 2, .key = h.key, .headers = {}};
-  auto a = h.bridge.permission_check(call, caller);
+  auto a = h.bridge.permission_check(call, caller.value_or(h.page()));
   return a ? a->json : "(dropped)";
 }
 
@@ -171,14 +175,14 @@ std::string answer_of(Harness& h, std::string cmd, const CallingWebview& caller 
 
 // What happens past the lookup when something is granted: the check, not
 // this application's set, decides.
-TEST(BridgeCheck, GrantsRefusalsOriginsAndTheGovernedFlag) {
+TEST_P(BridgeCheck, GrantsRefusalsOriginsAndTheGovernedFlag) {
   PermissionSet set;
   set.allowed_commands["plugin:window|toggle_maximize"] = {local_window("main")};
   set.allowed_commands["plugin:window|close"] = {local_window("main")};
   set.denied_commands["plugin:window|close"] = {local_window("main")};
   set.allowed_commands["granted_app_command"] = {local_window("main")};
   set.app_commands_governed = true;
-  Harness h(std::move(set));
+  Harness h(endpoints(), std::move(set));
 
   // Granted built-ins reach their module, which carries out nothing here.
   EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize"), "\"Command toggle_maximize not found\"");
@@ -191,13 +195,15 @@ TEST(BridgeCheck, GrantsRefusalsOriginsAndTheGovernedFlag) {
 
   // The grant is for the local origin and the window "main" only.
   const char* refused = "\"Command plugin:window|toggle_maximize not allowed by ACL\"";
-  for (const char* url :
-       {"https://example.org/", "app://localhost.example.org/", "app://localhostx", "", "bridge://localhost/"})
+  const std::string origin = h.endpoints.local_origin;
+  std::string shouted = origin;
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& url : {std::string("https://example.org/"), origin + ".example.org/", origin + "x",
+                                 std::string(), h.endpoints.call_origin + "/"})
     EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"main", "main", url}), refused) << url;
-  for (const char* url : {"app://localhost", "app://localhost/", "app://localhost/x?y#z", "APP://LOCALHOST/"})
+  for (const std::string& url : {origin, origin + "/", origin + "/x?y#z", shouted + "/"})
     EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"main", "main", url}),
               "\"Command toggle_maximize not found\"")
         << url;
-  EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"other", "other", "app://localhost/"}),
-            refused);
+  EXPECT_EQ(answer_of(h, "plugin:window|toggle_maximize", CallingWebview{"other", "other", origin + "/"}), refused);
 }

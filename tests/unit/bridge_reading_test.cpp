@@ -9,6 +9,11 @@
 using namespace orvane;
 using namespace bridge_test;
 
+class BridgeMessage : public OverEndpoints {};
+ORVANE_OVER_ENDPOINTS(BridgeMessage);
+class BridgeRequest : public OverEndpoints {};
+ORVANE_OVER_ENDPOINTS(BridgeRequest);
+
 namespace {
 
 void drop_header(WebRequest& r, std::string_view name) {
@@ -24,13 +29,13 @@ void set_header(WebRequest& r, std::string_view name, std::string value) {
 // read, stating the reason, and no trace of the check.
 void expect_unreadable(Harness& h, const WebRequest& request, int status, std::string_view reason) {
   testing::internal::CaptureStderr();
-  auto response = h.bridge.handle_request(request, main_page());
+  auto response = h.bridge.handle_request(request, h.page());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the check ran";
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, status);
   EXPECT_EQ(response->header(bridge::kResponseHeader), "error");
   EXPECT_EQ(response->header("Content-Type"), "application/json");
-  EXPECT_EQ(response->header("Access-Control-Allow-Origin"), "app://localhost");
+  EXPECT_EQ(response->header("Access-Control-Allow-Origin"), h.endpoints.local_origin);
   auto body = nlohmann::json::parse(body_text(*response), nullptr, false);
   ASSERT_TRUE(body.is_string()) << body_text(*response);
   EXPECT_NE(body.get<std::string>().find(reason), std::string::npos) << body.get<std::string>();
@@ -66,7 +71,7 @@ struct Outcome {
 
 Outcome send(Harness& h, const std::string& message) {
   testing::internal::CaptureStderr();
-  auto script = h.bridge.handle_message(message, main_page());
+  auto script = h.bridge.handle_message(message, h.page());
   return {std::move(script), testing::internal::GetCapturedStderr()};
 }
 
@@ -74,8 +79,8 @@ constexpr std::string_view kDropLine = "orvane: dropped a page-to-native call wi
 
 }  // namespace
 
-TEST(BridgeRequest, UnreadableCallsAreAnsweredWithTheReason) {
-  Harness h;
+TEST_P(BridgeRequest, UnreadableCallsAreAnsweredWithTheReason) {
+  Harness h(endpoints());
   struct Case {
     const char* what;
     std::function<void(WebRequest&)> change;
@@ -100,15 +105,15 @@ TEST(BridgeRequest, UnreadableCallsAreAnsweredWithTheReason) {
        "unknown body content type"},
       {"octet body", [](WebRequest& r) { set_header(r, "Content-Type", "application/octet-stream"); }, 415,
        "unknown body content type"},
-      {"no path", [](WebRequest& r) { r.uri = "bridge://localhost"; }, 400, "names no command"},
+      {"no path", [&](WebRequest& r) { r.uri = h.endpoints.call_origin; }, 400, "names no command"},
       {"no scheme", [](WebRequest& r) { r.uri = "my_command"; }, 400, "no scheme"},
-      {"bad escape", [](WebRequest& r) { r.uri = "bridge://localhost/a%zzb"; }, 400, "bad percent-escape"},
-      {"cut escape", [](WebRequest& r) { r.uri = "bridge://localhost/a%4"; }, 400, "bad percent-escape"},
+      {"bad escape", [&](WebRequest& r) { r.uri = h.endpoints.call_origin + "/a%zzb"; }, 400, "bad percent-escape"},
+      {"cut escape", [&](WebRequest& r) { r.uri = h.endpoints.call_origin + "/a%4"; }, 400, "bad percent-escape"},
       {"GET", [](WebRequest& r) { r.method = "GET"; }, 405, "POST"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WebRequest r = call_request("plugin:window|toggle_maximize", key);
+    WebRequest r = h.request("plugin:window|toggle_maximize", key);
     c.change(r);
     expect_unreadable(h, r, c.status, c.reason);
   }
@@ -116,54 +121,55 @@ TEST(BridgeRequest, UnreadableCallsAreAnsweredWithTheReason) {
 
 // Reading comes first: a request that cannot be read is answered even when
 // its key is wrong, and the check never sees it.
-TEST(BridgeRequest, AnUnreadableCallWithAWrongKeyIsStillAnsweredAsUnreadable) {
-  Harness h;
-  WebRequest r = call_request("my_command", "not the key");
+TEST_P(BridgeRequest, AnUnreadableCallWithAWrongKeyIsStillAnsweredAsUnreadable) {
+  Harness h(endpoints());
+  WebRequest r = h.request("my_command", "not the key");
   drop_header(r, bridge::kCallbackHeader);
   expect_unreadable(h, r, 400, "missing Orvane-Callback header");
 }
 
-TEST(BridgeRequest, WhatTheReaderAccepts) {
-  Harness h;
+TEST_P(BridgeRequest, WhatTheReaderAccepts) {
+  Harness h(endpoints());
   auto answer = [&](WebRequest r) {
-    auto response = h.bridge.handle_request(r, main_page());
+    auto response = h.bridge.handle_request(r, h.page());
     return response ? body_text(*response) : "(dropped)";
   };
-  WebRequest r = call_request("my_command", h.key);
+  WebRequest r = h.request("my_command", h.key);
   set_header(r, "content-type", "Application/JSON; charset=utf-8");
   EXPECT_EQ(answer(r), "\"Command my_command not found\"");
 
-  r = call_request("my_command", h.key);
-  r.uri = "bridge://localhost/my_command?x=1#y";
+  r = h.request("my_command", h.key);
+  r.uri = h.endpoints.call_origin + "/my_command?x=1#y";
   EXPECT_EQ(answer(r), "\"Command my_command not found\"");
 
   // Header names in any case, as the web view may send them.
-  r = call_request("plugin:__channel|fetch", h.key, {{"orvane-channel-id", "7"}});
+  r = h.request("plugin:__channel|fetch", h.key, {{"orvane-channel-id", "7"}});
   for (auto& hd : r.headers)
     if (hd.name == "Orvane-Invoke-Key") hd.name = "orvane-invoke-key";
   EXPECT_EQ(answer(r), "\"data not found\"");
 
   // A name that is not UTF-8 is answered, not thrown over.
-  r = call_request("x", h.key);
-  r.uri = "bridge://localhost/%FF%FE";
+  r = h.request("x", h.key);
+  r.uri = h.endpoints.call_origin + "/%FF%FE";
   EXPECT_EQ(answer(r), "\"Command \xEF\xBF\xBD\xEF\xBF\xBD not found\"");
 
   // The body is not read: the answer is the same whatever it holds.
   for (const std::string& body : std::vector<std::string>{"[1, \"two\", null]", "{x", "", std::string(1 << 20, '[')}) {
-    r = call_request("my_command", h.key, {}, body);
+    r = h.request("my_command", h.key, {}, body);
     EXPECT_EQ(answer(r), "\"Command my_command not found\"") << body.substr(0, 20);
   }
 
   // The empty name is an application command, as on the message channel.
-  r = call_request("", h.key);
-  EXPECT_EQ(r.uri, "bridge://localhost/");
+  r = h.request("", h.key);
+  EXPECT_EQ(r.uri, h.endpoints.call_origin + "/");
   EXPECT_EQ(answer(r), "\"Command  not found\"");
-  EXPECT_EQ(h.bridge.handle_message(call_message("", h.key), main_page()),
+  EXPECT_EQ(h.bridge.handle_message(call_message("", h.key), h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command  not found\");");
 }
 
-TEST(BridgeRequest, ReadCallCarriesEveryPart) {
-  WebRequest r = call_request("plugin:window|set_title", "KEY", {{"Orvane-Channel-Id", "3"}}, "{\"title\":\"x\"}");
+TEST_P(BridgeRequest, ReadCallCarriesEveryPart) {
+  const Harness h(endpoints());
+  WebRequest r = h.request("plugin:window|set_title", "KEY", {{"Orvane-Channel-Id", "3"}}, "{\"title\":\"x\"}");
   auto call = bridge::read_request_call(r);
   ASSERT_TRUE(call);
   EXPECT_EQ(call->cmd, "plugin:window|set_title");
@@ -173,29 +179,29 @@ TEST(BridgeRequest, ReadCallCarriesEveryPart) {
   EXPECT_EQ(find_header(call->headers, "orvane-channel-id"), "3");
 }
 
-TEST(BridgeRequest, PreflightLetsTheLocalPageSendItsHeaders) {
-  Harness h;
+TEST_P(BridgeRequest, PreflightLetsTheLocalPageSendItsHeaders) {
+  Harness h(endpoints());
   WebRequest r;
   r.method = "OPTIONS";
-  r.uri = "bridge://localhost/plugin%3Awindow%7Cclose";
-  r.headers = {{"Origin", "app://localhost"},
+  r.uri = h.endpoints.call_origin + "/plugin%3Awindow%7Cclose";
+  r.headers = {{"Origin", h.endpoints.local_origin},
                {"Access-Control-Request-Method", "POST"},
                {"Access-Control-Request-Headers", "content-type,orvane-callback,orvane-error,orvane-invoke-key"}};
   testing::internal::CaptureStderr();
-  auto response = h.bridge.handle_request(r, main_page());
+  auto response = h.bridge.handle_request(r, h.page());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 204);
   EXPECT_TRUE(response->body.empty());
-  EXPECT_EQ(response->header("Access-Control-Allow-Origin"), "app://localhost");
+  EXPECT_EQ(response->header("Access-Control-Allow-Origin"), h.endpoints.local_origin);
   EXPECT_EQ(response->header("Access-Control-Allow-Methods"), "POST");
   EXPECT_EQ(response->header("Access-Control-Allow-Headers"),
             "content-type,orvane-callback,orvane-error,orvane-invoke-key");
   EXPECT_FALSE(response->header(bridge::kResponseHeader));
 }
 
-TEST(BridgeRequest, SuccessAnswersCarryTheOkKind) {
-  auto r = bridge::answer_response(CallAnswer{.ok = true, .json = "{\"v\":1}"}, linux_endpoints());
+TEST_P(BridgeRequest, SuccessAnswersCarryTheOkKind) {
+  auto r = bridge::answer_response(CallAnswer{.ok = true, .json = "{\"v\":1}"}, endpoints());
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header(bridge::kResponseHeader), "ok");
   EXPECT_EQ(r.header("Content-Type"), "application/json");
@@ -209,8 +215,8 @@ TEST(BridgeRequest, SuccessAnswersCarryTheOkKind) {
 
 // Reading comes first here too: a message that lacks a part or has one of
 // the wrong kind is reported whatever key it carries.
-TEST(BridgeMessage, UnreadableMessagesGoToTheConsole) {
-  Harness h;
+TEST_P(BridgeMessage, UnreadableMessagesGoToTheConsole) {
+  Harness h(endpoints());
   for (const std::string& key : {h.key, wrong_key(h.key)}) {
     SCOPED_TRACE(key == h.key ? "the right key" : "a wrong key");
     auto full = message_json("my_command", key);
@@ -257,8 +263,8 @@ TEST(BridgeMessage, UnreadableMessagesGoToTheConsole) {
 // A message whose text is not JSON, anywhere in it, runs nothing and is
 // reported in the console, with the right key or a wrong one: it never
 // reaches the check, which would answer "Command x not found" or drop it.
-TEST(BridgeMessage, AMessageThatIsNotJsonGoesToTheConsoleWhateverItsKey) {
-  Harness h;
+TEST_P(BridgeMessage, AMessageThatIsNotJsonGoesToTheConsoleWhateverItsKey) {
+  Harness h(endpoints());
   const std::string too_large(310, '9');
   const std::pair<std::string_view, std::string_view> parts[] = {
       {"options", "{\"headers\":}"},
@@ -343,8 +349,8 @@ TEST(BridgeMessage, AMessageThatIsNotJsonGoesToTheConsoleWhateverItsKey) {
 
 // Near the faults above, what JSON allows reads as a call: the check
 // answers it, or drops it for its wrong key.
-TEST(BridgeMessage, WhatIsJsonStaysReadable) {
-  Harness h;
+TEST_P(BridgeMessage, WhatIsJsonStaysReadable) {
+  Harness h(endpoints());
   const std::string almost_too_large = "1" + std::string(308, '0');
   const std::string deepest = std::string(127, '[') + std::string(127, ']');  // the message is one level more
   const std::pair<std::string_view, std::string_view> parts[] = {
@@ -407,17 +413,17 @@ TEST(BridgeMessage, WhatIsJsonStaysReadable) {
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command x not found\");");
 }
 
-TEST(BridgeMessage, WhatTheReaderAccepts) {
-  Harness h;
+TEST_P(BridgeMessage, WhatTheReaderAccepts) {
+  Harness h(endpoints());
   auto m = message_json("my_command", h.key);
   m["payload"] = nullptr;
   m["options"] = nullptr;
   m["extra"] = "ignored";
-  EXPECT_EQ(h.bridge.handle_message(m.dump(), main_page()),
+  EXPECT_EQ(h.bridge.handle_message(m.dump(), h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command my_command not found\");");
   m["callback"] = 4294967295u;
   m["error"] = 0;
-  EXPECT_EQ(h.bridge.handle_message(m.dump(), main_page()),
+  EXPECT_EQ(h.bridge.handle_message(m.dump(), h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(0, \"Command my_command not found\");");
 
   // Part names written with escapes are the same names.
@@ -426,7 +432,7 @@ TEST(BridgeMessage, WhatTheReaderAccepts) {
        {std::pair{"\"callback\"", "\"\\u0063\\u0061\\u006c\\u006c\\u0062\\u0061\\u0063\\u006b\""},
         std::pair{"\"key\"", "\"\\u006b\\u0065\\u0079\""}})
     escaped.replace(escaped.find(plain), std::string_view(plain).size(), written);
-  EXPECT_EQ(h.bridge.handle_message(escaped, main_page()),
+  EXPECT_EQ(h.bridge.handle_message(escaped, h.page()),
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command my_command not found\");")
       << escaped;
 

@@ -1,12 +1,15 @@
 // Runs the call bridge's page script in V8 with a stand-in for the web view
-// (its fetch and its message handler) and checks what the script sends and
-// how its promises settle. Usage: node bridge_script_driver.js SCRIPT KEY
+// (its fetch and its message channel) and checks what the script sends and
+// how its promises settle. Usage:
+//   node bridge_script_driver.js SCRIPT KEY CALL_ORIGIN HANDLER
+// HANDLER names the web view's message handler (window.webkit's); empty, the
+// page posts through the window's own channel (window.chrome.webview).
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const vm = require("node:vm");
 
-const [scriptPath, key] = process.argv.slice(2);
+const [scriptPath, key, callOrigin, handlerName] = process.argv.slice(2);
 const source = fs.readFileSync(scriptPath, "utf8");
 
 const requests = [];
@@ -25,8 +28,10 @@ const page = {
     if (!fetchAnswer) throw new TypeError("Load failed");
     return fetchAnswer({ url, init });
   },
-  webkit: { messageHandlers: { orvaneCall: { postMessage: (text) => messages.push(text) } } },
 };
+const channel = { postMessage: (text) => messages.push(text) };
+if (handlerName) page.webkit = { messageHandlers: { [handlerName]: channel } };
+else page.chrome = { webview: channel };
 page.window = page;
 vm.createContext(page);
 
@@ -66,7 +71,7 @@ async function settled(promise) {
   assert.deepEqual(r, { ok: false, value: "Command plugin:window|toggle_maximize not allowed by ACL" });
   assert.equal(requests.length, 1);
   const sent = requests[0];
-  assert.equal(sent.url, "bridge://localhost/plugin%3Awindow%7Ctoggle_maximize");
+  assert.equal(sent.url, callOrigin + "/plugin%3Awindow%7Ctoggle_maximize");
   assert.equal(sent.init.method, "POST");
   assert.equal(sent.init.body, JSON.stringify({ a: 1 }));
   const h = new Headers(sent.init.headers);

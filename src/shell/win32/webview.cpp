@@ -44,12 +44,12 @@ bool read_request(WebResourceRequest* request, WebRequest& out) {
   return true;
 }
 
-// The request channel's host, whatever follows it; everything else the
-// filters route here is the embedded content's.
+// The call filter's part before its wildcard: what the web view routes here
+// for the request channel. Everything else it routes here is the embedded
+// content's.
 bool is_call(std::string_view uri) {
-  constexpr std::string_view kCallFilterPrefix = "http://bridge.";
-  return uri.size() >= kCallFilterPrefix.size() &&
-         equals_ignore_case(uri.substr(0, kCallFilterPrefix.size()), kCallFilterPrefix);
+  const std::string_view prefix = std::string_view(kCallFilter).substr(0, std::string_view(kCallFilter).size() - 1);
+  return uri.size() >= prefix.size() && equals_ignore_case(uri.substr(0, prefix.size()), prefix);
 }
 
 // A call dropped for its key gets no answer the page can read, and must not

@@ -51,7 +51,7 @@ class Options final : public EnvironmentOptions {
 
  private:
   ~Options() = default;
-  LONG refs_ = 1;  // the runtime may read the options on a thread of its own
+  LONG refs_ = 1;  // atomic: nothing says on which thread the runtime lets go of it
 };
 
 }  // namespace
