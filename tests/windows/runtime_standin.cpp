@@ -788,10 +788,13 @@ constexpr PageRequest kPageRequests[] = {
     {"http://example.com/app.js", kScript},
 };
 
-// The runtime's wildcard rule: "*" stands for any run of characters, "?"
-// for one.
+// The runtime's wildcard rule, over the whole address: "*" stands for any
+// run of characters, "?" for one, and a backslash before either makes it
+// literal (the AddWebResourceRequestedFilter reference page).
 bool wildcard_match(const char* pattern, const char* text) {
   if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '\\' && (pattern[1] == '*' || pattern[1] == '?'))
+    return *text == pattern[1] && wildcard_match(pattern + 2, text + 1);
   if (*pattern == '*') return wildcard_match(pattern + 1, text) || (*text && wildcard_match(pattern, text + 1));
   if (*text && (*pattern == '?' || *pattern == *text)) return wildcard_match(pattern + 1, text + 1);
   return false;
