@@ -6,8 +6,11 @@
 # window opens at its size (96 and 144 DPI) with the dialog that asks for the
 # runtime, exactly as runtime_dialog.expected lists it, the dialog's link
 # opens the download page, the window keeps its minimum size, and closing the
-# dialog ends the process with status 0; with a runtime registered the start
-# fails with status 101; in a Windows 10 prefix the window's styles, class
+# dialog ends the process with status 0; what an uninstalled runtime leaves
+# behind gives the same dialog; with the runtime's stand-in installed
+# (runtime.sh) the web view is set up, the page is served and the call bridge
+# answers as the stand-in records it, and a failing runtime ends the process
+# with one line on standard error; in a Windows 10 prefix the window's styles, class
 # and icons, the order of the DPI-awareness calls, the title bar following
 # the colour setting, the link's verb, and closing the window under the
 # dialog. Prints PASS/FAIL lines and exits 1 when any check failed.
@@ -215,7 +218,8 @@ run_missing() {  # prefix, label, wanted client size, how to close: ok | close-b
   else
     fail "$label: the window is not there while the dialog is up"
   fi
-  import -window root "$out/$label.png" && pass "$label: screenshot $out/$label.png"
+  # For a person to look at; not a check.
+  import -window root "$out/$label.png" && echo "info $label: screenshot $out/$label.png"
   check_dialog "$prefix" "$label"
 
   if [ "$how" = close-box ]; then
@@ -269,23 +273,8 @@ run_min_size() {  # prefix, label, wanted minimum client size
   reg_add "$prefix" 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ Y
 }
 
-# A registered runtime: this build cannot embed it, so the start fails.
-run_present() {  # prefix, label
-  local prefix=$1 label=$2
-  reg_add "$prefix" 'HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' pv REG_SZ 120.0.2210.91
-  start_app "$prefix" "$label"
-  local status
-  status=$(wait_for_exit "$label" 120)
-  check_eq "$label: exit status" "$status" 101
-  if grep -q 'error while running the application: .*WebView2 Runtime 120.0.2210.91 is installed, but this build cannot embed it' "$out/$label.stderr"; then
-    pass "$label: standard error names the reason"
-  else
-    fail "$label: standard error: $(cat "$out/$label.stderr")"
-  fi
-  if no_app_window; then pass "$label: no window shown"
-  else fail "$label: a window was shown"; fi
-  end_app
-}
+# The runtime's stand-in: its installation and the runs against it.
+. "$here/runtime.sh"
 
 handler_reg() {  # prefix, label: https addresses go to the probe, which records them
   local reg=$out/handler-$2.reg
@@ -305,7 +294,7 @@ WINEPREFIX=$p96 "$wine" "$programs/orvane-asset-check.exe" "$(winpath "$root/dis
   failures=$((failures + 1))
 run_missing "$p96" dialog-96dpi 1000x700 ok
 run_min_size "$p96" minsize-96dpi 800x600
-run_present "$p96" runtime-present
+run_leftovers "$p96"
 
 new_prefix 144dpi
 p144=$prefix
@@ -314,6 +303,17 @@ WINEPREFIX=$p144 wineserver -w
 handler_reg "$p144" dialog-144dpi
 run_missing "$p144" dialog-144dpi 1500x1050 close-box
 run_min_size "$p144" minsize-144dpi 1200x900
+
+# --- the web view runtime, played by the stand-in ------------------------------
+new_prefix runtime
+prt=$prefix
+install_runtime "$prt" machine && {
+  run_runtime "$prt" runtime-machine
+  run_runtime_failing "$prt"
+  install_runtime "$prt" user && run_runtime_found "$prt" runtime-both machine user
+}
+uninstall_runtime "$prt"
+install_runtime "$prt" user && run_runtime_found "$prt" runtime-user user none
 
 # --- the window at run time, in a Windows 10 prefix ---------------------------
 # What the process does is read from outside: the window's styles by the
@@ -336,7 +336,7 @@ reg_add "$p10" 'HKCU\Software\Wine\Debug' RelayInclude REG_SZ "$relayed"
 reg_add "$p10" "$personalize" AppsUseLightTheme REG_DWORD 0
 WINEPREFIX=$p10 wineserver -w
 system_dwmapi=$p10/drive_c/windows/system32/dwmapi.dll
-cp "$stand_in" "$system_dwmapi"
+cp "$stand_in" "$system_dwmapi" || fail "set-up: the dwmapi stand-in could not be copied to $system_dwmapi"
 handler_reg "$p10" window-win10
 dwm_log_file=$p10/drive_c/windows/system32/dwmapi.log
 rm -f "$dwm_log_file" "$out/opened-window-win10.txt"
@@ -354,8 +354,6 @@ setting_change() {  # label, area
 # (Wine 8's task dialog takes no Escape, cancellation allowed or not.)
 run_window() {  # label
   local label=$1
-  if cmp -s "$stand_in" "$system_dwmapi"; then pass "$label: the dwmapi stand-in is in the system folder"
-  else fail "$label: $system_dwmapi is not the stand-in"; fi
   WINEDEBUG=-all,+relay,+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;dwmapi=n,b" start_app "$p10" "$label"
   local dlg
   # The shell sets the icons and the title bar before it shows the dialog.
