@@ -434,7 +434,9 @@ TEST_P(BridgeMessage, WhatTheReaderAccepts) {
             "window.__ORVANE_INTERNALS__.runCallback(12, \"Command my_command not found\");")
       << escaped;
 
-  auto parts = read_message_parts(message_json("plugin:x|y", "K", {{"A", "1"}}).dump());
+  // The parts are views into the message, which must outlive them.
+  const std::string message = message_json("plugin:x|y", "K", {{"A", "1"}}).dump();
+  auto parts = read_message_parts(message);
   ASSERT_TRUE(parts);
   const InvokeCall call = message_call(std::move(*parts));
   EXPECT_EQ(call.cmd, "plugin:x|y");
